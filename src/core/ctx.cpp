@@ -1,0 +1,88 @@
+#include "core/ctx.hpp"
+
+#include "core/error.hpp"
+
+namespace kv {
+
+void BorrowFlag::take_shared() {
+  if (state_ < 0) fail_runtime("Already mutably borrowed");
+  ++state_;
+}
+
+void BorrowFlag::take_exclusive() {
+  if (state_ != 0) fail_runtime("Already borrowed");
+  state_ = -1;
+}
+
+namespace ctx {
+
+NewCtx make(std::optional<ArcOhlcv> ohlcv, std::optional<Sym> sym) {
+  ArcOhlcv arc = ohlcv ? std::move(*ohlcv) : new_store();
+  auto rec = std::make_shared<CtxRecord>();
+  rec->sym = sym ? std::move(*sym) : Sym{};
+  rec->ohlcv = into_box(arc);
+  return {std::move(rec), std::move(arc)};
+}
+
+std::optional<uint64_t> next(CtxRecord& c) {
+  ExclusiveBorrowGuard g(c.borrow);
+  const uint64_t candidate = c.is_initialized ? c.bar_index + 1 : 0;
+  if (candidate < c.ohlcv->len()) {
+    c.bar_index = candidate;
+    c.is_initialized = true;
+    return candidate;
+  }
+  return std::nullopt;
+}
+
+OhlcvBar bar(CtxRecord& c) {
+  SharedBorrowGuard g(c.borrow);
+  auto b = c.ohlcv->get(c.bar_index);
+  if (!b) fail(ErrKind::Index, "No bar at index " + std::to_string(c.bar_index));
+  return *b;
+}
+
+void reset(CtxRecord& c) {
+  ExclusiveBorrowGuard g(c.borrow);
+  c.bar_index = 0;
+  c.is_initialized = false;
+}
+
+uint64_t skip_bars_target(uint64_t bar_index, uint64_t n, uint64_t last) {
+  const uint64_t target = n > UINT64_MAX - bar_index ? UINT64_MAX : bar_index + n;
+  return target < last ? target : last;
+}
+
+uint64_t skip_target(CtxRecord& c, const CtxSkip& skip) {
+  ExclusiveBorrowGuard g(c.borrow);
+  const uint64_t last = c.ohlcv->len() - 1;  // wraps to the largest value on an empty store
+  uint64_t target = last;
+  switch (skip.kind) {
+    case CtxSkip::Kind::End: target = last; break;
+    // Saturate: a huge count must not wrap around to a backward move.
+    case CtxSkip::Kind::Bars: return skip_bars_target(c.bar_index, skip.n, last);
+    case CtxSkip::Kind::BarIndex: target = skip.n; break;
+    case CtxSkip::Kind::OpenTimeEq: target = c.ohlcv->find_open_time_eq(skip.time).value_or(last); break;
+    case CtxSkip::Kind::OpenTimeGeq: target = c.ohlcv->find_open_time_geq(skip.time).value_or(last); break;
+  }
+  return target < last ? target : last;
+}
+
+uint64_t len(CtxRecord& c) {
+  SharedBorrowGuard g(c.borrow);
+  return c.ohlcv->len();
+}
+
+NewCtx copy(CtxRecord& c) {
+  SharedBorrowGuard g(c.borrow);
+  auto rec = std::make_shared<CtxRecord>();
+  rec->sym = c.sym;
+  rec->ohlcv = c.ohlcv->clone_box();
+  rec->bar_index = c.bar_index;
+  rec->is_initialized = c.is_initialized;
+  ArcOhlcv arc = *rec->ohlcv->as_arc();
+  return {std::move(rec), std::move(arc)};
+}
+
+}  // namespace ctx
+}  // namespace kv
