@@ -1,0 +1,45 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "runtime/int.hpp"
+#include "runtime/series.hpp"
+
+using namespace kv::rt;
+
+TEST(Series, NextOnEmptyStaysEmptyThenSetAppends) {
+  FloatSeries s;
+  s.next();
+  EXPECT_TRUE(s.empty());
+  s.set(4.0);
+  EXPECT_EQ(s.size(), 1u);
+  EXPECT_EQ(s[0], 4.0);
+  s.next();
+  s.set(5.0);
+  EXPECT_EQ(s[0], 5.0);
+  EXPECT_EQ(s[1], 4.0);
+}
+
+TEST(Series, ReadsPastTheStartAreMissing) {
+  FloatSeries f;
+  EXPECT_TRUE(std::isnan(f[0]));
+  f.push(1.0);
+  EXPECT_TRUE(std::isnan(f[1]));
+  const int64_t negative = -3;
+  EXPECT_TRUE(std::isnan(f[static_cast<uint64_t>(negative)]));
+  BoolSeries b;
+  b.push(kTrue);
+  EXPECT_EQ(b[1], kNa);
+  IntSeries i;
+  i.push(OptInt::of(3));
+  EXPECT_FALSE(i[1].present);
+}
+
+TEST(IntDiv, TruncatesAndGuards) {
+  EXPECT_EQ(int_div(OptInt::of(7), OptInt::of(2)), OptInt::of(3));
+  EXPECT_EQ(int_div(OptInt::of(-7), OptInt::of(2)), OptInt::of(-3));
+  EXPECT_FALSE(int_div(OptInt::of(7), OptInt::of(0)).present);
+  EXPECT_FALSE(int_div(OptInt::none(), OptInt::of(2)).present);
+  EXPECT_THROW(int_div(OptInt::of(std::numeric_limits<int64_t>::min()), OptInt::of(-1)), kv::Error);
+}
