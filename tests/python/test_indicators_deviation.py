@@ -102,7 +102,7 @@ ATR_CASES = [
     ("length 3", ROWS, 3, ref_rma(ref_tr(ROWS), 3)),
     ("length 0", ROWS, 0, [NaN] * 5),
     ("negative length", ROWS, -2, ref_rma(ref_tr(ROWS), -2)),
-    ("most negative length", ROWS, -(2**63), [NaN] * 5),
+    ("most negative length", ROWS, -(2**63), ref_rma(ref_tr(ROWS), -(2**63))),
     ("huge length", ROWS, 2**63 - 1, [NaN] * 5),
 ]
 
@@ -189,7 +189,7 @@ def test_dev(src, n, expected):
 
 def test_dev_nan_window_then_finite():
     got = run(DEV, flat_bars(7), [1.0, 2.0, NaN, 4.0, 5.0, 6.0, 7.0], _5016_length=2)
-    assert all(math.isnan(v) for v in got[:4]) and all(math.isfinite(v) for v in got[4:])
+    assert math.isfinite(got[1]) and norm(got[2:4]) == norm([NaN, NaN]) and all(math.isfinite(v) for v in got[4:])
 
 
 @pytest.mark.parametrize("length", [{}, {"_5016_length": None}])

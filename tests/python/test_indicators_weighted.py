@@ -164,6 +164,13 @@ def test_hma_huge_length_does_not_hang():
 VWMA = _lib.Incr_fn_vwma_52a80c
 
 
+def ieee_div(a, b):
+    """Division with IEEE results for a zero divisor, which Python's / refuses."""
+    if b == 0.0 and not math.isnan(a):
+        return NaN if a == 0.0 else math.copysign(math.inf, a) * math.copysign(1.0, b)
+    return a / b
+
+
 def ref_vwma(src, volumes, n):
     """Two running sums (entering input added, leaving one removed), each mean divided by n first."""
     pv = [p * v for p, v in zip(src, volumes)]
@@ -179,7 +186,7 @@ def ref_vwma(src, volumes, n):
             if not math.isnan(s[0]):
                 s[0] = (s[0] + (0.0 if math.isnan(x0) else x0)) - (0.0 if math.isnan(leaving) else leaving)
             means.append(NaN if s[1] < n else s[0] / float(n))
-        out.append(means[0] / means[1])
+        out.append(ieee_div(means[0], means[1]))
     return out
 
 
