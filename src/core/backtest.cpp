@@ -47,18 +47,29 @@ void Backtest::run_fills() {
   if (!net_equity_.empty()) net_equity_.back() = closed_equity;
 }
 
-void Backtest::on_bar_open() {
-  // Read the bar first: a step that finds no bar leaves the equity lists as they were.
-  const OhlcvBar bar = ctx::bar(*ctx_);
+// The bar is read before anything changes: a step that finds no bar leaves the equity lists as they were.
+void Backtest::on_bar_open() { open_step(ctx::bar(*ctx_)); }
+void Backtest::on_bar_close() { close_step(ctx::bar(*ctx_)); }
+
+void Backtest::open_step(const OhlcvBar& bar) {
   equity_.push_back(kNaN);
   net_equity_.push_back(kNaN);
   update_prices(bar);
   if (!on_close_) run_fills();
 }
 
-void Backtest::on_bar_close() {
-  update_prices(ctx::bar(*ctx_));
+void Backtest::close_step(const OhlcvBar& bar) {
+  update_prices(bar);
   if (on_close_) run_fills();
+}
+
+bool Backtest::driver_step(SignalSlot s) {
+  if (!advance()) return false;
+  const OhlcvBar bar = ctx::bar(*ctx_);
+  open_step(bar);
+  signal(s);
+  close_step(bar);
+  return true;
 }
 
 double Backtest::sizing_equity() const {
@@ -98,12 +109,8 @@ std::optional<uint64_t> Backtest::next() {
 }
 
 void Backtest::signal_list(std::span<const SignalSlot> signals) {
-  for (const SignalSlot& s : signals) {
-    if (!advance()) return;
-    on_bar_open();
-    signal(s);
-    on_bar_close();
-  }
+  for (const SignalSlot& s : signals)
+    if (!driver_step(s)) return;
 }
 
 void Backtest::signal_dict(std::vector<std::pair<uint64_t, SignalSlot>> signals) {
@@ -111,12 +118,12 @@ void Backtest::signal_dict(std::vector<std::pair<uint64_t, SignalSlot>> signals)
   // call, so the keys are met in ascending order.
   std::sort(signals.begin(), signals.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
   auto key = signals.begin();
-  while (advance()) {
-    const uint64_t index = ctx_->bar_index;
-    on_bar_open();
+  for (;;) {
+    // The bar the next advance lands on; the advance itself decides whether there is one.
+    const uint64_t index = ctx_->is_initialized ? ctx_->bar_index + 1 : 0;
     while (key != signals.end() && key->first < index) ++key;
-    if (key != signals.end() && key->first == index) signal(key->second);
-    on_bar_close();
+    const bool keyed = key != signals.end() && key->first == index;
+    if (!driver_step(keyed ? key->second : SignalSlot{})) return;
   }
 }
 
@@ -124,11 +131,8 @@ void Backtest::skip(const CtxSkip& target_skip) {
   const uint64_t target = ctx::skip_target(*ctx_, target_skip);
   // A cursor that has not started reaches bar 0 with its first advance, so it
   // takes one step more than a started cursor to land on the target.
-  while (!(ctx_->is_initialized && ctx_->bar_index >= target)) {
-    if (!advance()) return;
-    on_bar_open();
-    on_bar_close();
-  }
+  while (!(ctx_->is_initialized && ctx_->bar_index >= target))
+    if (!driver_step(SignalSlot{})) return;
 }
 
 }  // namespace kv

@@ -79,6 +79,12 @@ class Backtest {
   };
 
   bool advance();
+  // The two bar steps on a bar already read: a driver reads each bar once,
+  // since nothing can change the store between its two steps.
+  void open_step(const OhlcvBar& bar);
+  void close_step(const OhlcvBar& bar);
+  // Advance, bar-open step, the slot's signal, bar-close step; false at the end of the bars.
+  bool driver_step(SignalSlot s);
   void update_prices(const OhlcvBar& bar);
   void run_fills();
   FillSetup fill_setup() const;
