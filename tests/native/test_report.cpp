@@ -367,7 +367,7 @@ TEST(Report, DisplayOnATerminalUsesItsWidthAndColoursUnlessNoColor) {
   in.net_equity = {1000, 1010, 1025};
   for (const Case& c : {Case{nullptr, true}, Case{"", true}, Case{"1", false}}) {
     Pty pty(100);
-    ASSERT_TRUE(pty.ok());
+    if (!pty.ok()) GTEST_SKIP() << "no pseudo-terminal on this machine";
     const ScopedEnv env("NO_COLOR", c.no_color);
     TableLayout seen;
     {

@@ -1,8 +1,8 @@
 #include "core/report/report.hpp"
 
 #include <cerrno>
+#include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -137,10 +137,11 @@ void write_all(int fd, const std::string& text) {
 std::string fixed_text(double v, int decimals) {
   if (std::isnan(v)) return "NaN";
   if (std::isinf(v)) return v < 0 ? "-inf" : "inf";
-  // glibc prints the exact binary value, rounding ties to even.
+  // Exact decimal expansion rounded to nearest, ties to even, and unlike
+  // printf independent of the locale the host process may have set.
   char buf[400];
-  const int n = std::snprintf(buf, sizeof buf, "%.*f", decimals, v);
-  return std::string(buf, static_cast<size_t>(n));
+  const auto res = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, decimals);
+  return std::string(buf, res.ptr);
 }
 
 std::string report_text(const ReportInput& in, const TableLayout& console) {
