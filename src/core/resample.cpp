@@ -1,6 +1,8 @@
 #include "core/resample.hpp"
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <optional>
 
 #include "core/error.hpp"
@@ -83,6 +85,25 @@ std::optional<int64_t> aligned_close_span(const Timeframe& tf) {
   return static_cast<int64_t>(span);
 }
 
+// The merge rule of OhlcvBar::merge, folding `b` into the group in place: a
+// resampling pass spends most of its time here, and building a new bar per
+// input bar costs a third more. The tests hold the two to the same results.
+void fold_into(OhlcvBar& group, const OhlcvBar& b) {
+  // An absent open time is the smallest; ties go to the group.
+  if (group.open_time && (!b.open_time || *b.open_time < *group.open_time)) {
+    group.open_time = b.open_time;
+    group.open = b.open;
+  }
+  // A present close time beats an absent one; the later wins; ties go to the group.
+  if (b.close_time && (!group.close_time || *b.close_time > *group.close_time)) {
+    group.close_time = b.close_time;
+    group.close = b.close;
+  }
+  if (std::isnan(group.high) || b.high > group.high) group.high = b.high;
+  if (std::isnan(group.low) || b.low < group.low) group.low = b.low;
+  group.volume = group.volume + b.volume;
+}
+
 }  // namespace
 
 UtcDateTime bucket_start(const UtcDateTime& t, const Timeframe& tf) {
@@ -129,6 +150,42 @@ UtcDateTime bucket_start(const UtcDateTime& t, const Timeframe& tf) {
   }
 }
 
+std::optional<UtcDateTime> next_bucket_start(const UtcDateTime& start, const Timeframe& tf) {
+  const uint64_t n = tf.count;
+  const int64_t secs_of_day = start.seconds_of_day();
+  const int64_t midnight = start.secs - secs_of_day;
+  // A clock bucket ends at the next multiple of n or with its enclosing day, hour or minute.
+  auto clock_end = [&](int64_t enclosing_start, int64_t offset_units, int64_t units_per_enclosing,
+                       int64_t unit_secs) -> std::optional<UtcDateTime> {
+    const __int128 end_units = std::min<__int128>(static_cast<__int128>(offset_units) + n, units_per_enclosing);
+    const __int128 end = enclosing_start + end_units * unit_secs;
+    if (end > kMaxSecs) return std::nullopt;
+    return UtcDateTime{static_cast<int64_t>(end), 0};
+  };
+  auto day_start = [](__int128 day) -> std::optional<UtcDateTime> {
+    if (day > kMaxDay) return std::nullopt;
+    return UtcDateTime{static_cast<int64_t>(day) * UtcDateTime::kSecsPerDay, 0};
+  };
+  switch (tf.unit) {
+    case Unit::Years: {
+      const __int128 year = static_cast<__int128>(int(civil_date(start).year())) + n;
+      if (year > kMaxYear) return std::nullopt;
+      return UtcDateTime{UtcDateTime::days_from_civil(static_cast<int32_t>(year), 1, 1) * UtcDateTime::kSecsPerDay, 0};
+    }
+    case Unit::Months: {
+      const __int128 month = static_cast<__int128>(months_since_epoch(civil_date(start))) + n;
+      if (month > 12 * (int64_t{kMaxYear} - 1970) + 11) return std::nullopt;
+      return start_of_month(month);
+    }
+    case Unit::Weeks: return day_start(static_cast<__int128>(start.days()) + static_cast<__int128>(n) * 7);
+    case Unit::Days: return day_start(static_cast<__int128>(start.days()) + n);
+    case Unit::Hours: return clock_end(midnight, secs_of_day / 3600, 24, 3600);
+    case Unit::Minutes: return clock_end(start.secs - secs_of_day % 3600, secs_of_day / 60 % 60, 60, 60);
+    case Unit::Seconds: return clock_end(start.secs - secs_of_day % 60, secs_of_day % 60, 60, 1);
+    default: return std::nullopt;
+  }
+}
+
 std::vector<OhlcvBar> resample_by_count(const std::vector<OhlcvBar>& bars, uint64_t n) {
   if (n == 0) return bars;
   std::vector<OhlcvBar> out;
@@ -136,7 +193,11 @@ std::vector<OhlcvBar> resample_by_count(const std::vector<OhlcvBar>& bars, uint6
   OhlcvBar group;
   uint64_t held = 0;
   for (const OhlcvBar& bar : bars) {
-    group = held == 0 ? bar : group.merge(bar);
+    if (held == 0) {
+      group = bar;
+    } else {
+      fold_into(group, bar);
+    }
     if (++held == n) {
       out.push_back(group);
       held = 0;
@@ -163,7 +224,7 @@ std::vector<OhlcvBar> resample_by_duration(const std::vector<OhlcvBar>& bars, in
       end_known = true;
     }
     if (*bar.open_time < end) {
-      group = group.merge(bar);
+      fold_into(group, bar);
     } else {
       out.push_back(group);
       group = bar;
@@ -184,6 +245,9 @@ std::vector<OhlcvBar> resample_aligned(const std::vector<OhlcvBar>& bars, const 
 
   OhlcvBar group;
   UtcDateTime group_start;
+  // Bars of sorted input mostly fall into the open group's bucket, which a
+  // comparison with its end tells without working out their bucket start.
+  UtcDateTime group_end;
   bool have_group = false;
   auto finish = [&] {
     if (close_span) group.close_time = checked_instant(static_cast<__int128>(group_start.secs) + *close_span, 0);
@@ -191,15 +255,22 @@ std::vector<OhlcvBar> resample_aligned(const std::vector<OhlcvBar>& bars, const 
   };
   for (const OhlcvBar& bar : bars) {
     if (!bar.open_time) fail(ErrKind::Value, kNoOpenTime);
-    const UtcDateTime start = bucket_start(*bar.open_time, tf);
+    const UtcDateTime& t = *bar.open_time;
+    if (have_group && group_start <= t && t < group_end) {
+      fold_into(group, bar);
+      continue;
+    }
+    const UtcDateTime start = bucket_start(t, tf);
     if (have_group && start == group_start) {
-      group = group.merge(bar);
+      fold_into(group, bar);
       continue;
     }
     if (have_group) finish();
     group = bar;
     group.open_time = start;
     group_start = start;
+    const std::optional<UtcDateTime> end = next_bucket_start(start, tf);
+    group_end = end ? *end : (tf.unit == Unit::Unknown ? start : UtcDateTime{kMaxSecs + 1, 0});
     have_group = true;
   }
   finish();

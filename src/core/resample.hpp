@@ -3,6 +3,7 @@
 // of a duration from each group's first bar, or buckets on the UTC calendar.
 // Each procedure reads the bars in storage order and never changes them.
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "core/bar.hpp"
@@ -30,5 +31,11 @@ std::vector<OhlcvBar> resample_aligned(const std::vector<OhlcvBar>& bars, const 
 // after the instant, before 1970 included. Fails for a count of 0 and for a
 // start outside the years 1 to 9999.
 UtcDateTime bucket_start(const UtcDateTime& t, const Timeframe& tf);
+
+// The start of the bucket after the one that starts at `start` (a bucket
+// start of `tf`, count at least 1), or none when it lies beyond the year 9999.
+// Every instant from `start` up to it shares that bucket. None for Unknown,
+// whose buckets are single instants.
+std::optional<UtcDateTime> next_bucket_start(const UtcDateTime& start, const Timeframe& tf);
 
 }  // namespace kv

@@ -305,6 +305,39 @@ TEST(ResampleByCount, AcceptsBarsWithoutTimes) {
   EXPECT_EQ(text(out[0].close_time), "2024-01-01T00:01:00Z");
 }
 
+// Resampling folds bars in place; its groups must be what OhlcvBar::merge gives.
+TEST(ResampleFold, AgreesWithTheMergeRule) {
+  const std::vector<OhlcvBar> samples = {
+      bar("2024-01-01T10:00:00", "2024-01-01T11:00:00", 1, 5, 0.5, 2, 10),
+      bar("2024-01-01T09:00:00", "2024-01-01T12:00:00", 3, NAN, 0.25, 4, 1),
+      bar("2024-01-01T10:00:00", "2024-01-01T11:00:00", 7, 9, NAN, 8, NAN),
+      bar("", "2024-01-01T13:00:00", 11, 2, -1, 12, 2),
+      bar("2024-01-01T08:00:00", "", 13, NAN, NAN, 14, 3),
+      bar("", "", 15, 16, 17, 18, 4),
+      OhlcvBar{},
+  };
+  for (const OhlcvBar& a : samples) {
+    for (const OhlcvBar& b : samples) {
+      const auto folded = resample_by_count({a, b}, 2);
+      ASSERT_EQ(folded.size(), 1u);
+      EXPECT_EQ(folded[0].text(), a.merge(b).text()) << "a = " << a.text() << "\nb = " << b.text();
+    }
+  }
+}
+
+TEST(ResampleFold, AnAbsentOpenTimeIsTheSmallest) {
+  const OhlcvBar timed = bar("2024-01-01T10:00:00", "2024-01-01T11:00:00", 1, 5, 0.5, 2, 10);
+  const OhlcvBar timeless = bar("", "", 3, 4, 0.1, 6, 1);
+  for (const auto& pair : {std::vector<OhlcvBar>{timed, timeless}, std::vector<OhlcvBar>{timeless, timed}}) {
+    const auto out = resample_by_count(pair, 2);
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_FALSE(out[0].open_time);
+    EXPECT_EQ(out[0].open, 3.0);
+    EXPECT_EQ(text(out[0].close_time), "2024-01-01T11:00:00Z");
+    EXPECT_EQ(out[0].close, 2.0);
+  }
+}
+
 // ---------------------------------------------------------------- by duration
 
 struct DurationCase {
