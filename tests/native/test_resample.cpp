@@ -199,20 +199,30 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(BucketCase{Timeframe::unknown(), "2024-03-01T10:00:59.123456789",
                                  "2024-03-01T10:00:59.123456789Z"}));
 
-// Over three years around the epoch, every bucket start is at or before its
-// instant, is its own bucket start, and the next instant after the bucket's
-// last one starts a new bucket. This is where truncating division went wrong.
+// Over two years around the epoch, every bucket start is at or before its
+// instant and is its own bucket start, and the next bucket start is after the
+// instant and right after the bucket's last instant. This is where truncating
+// division went wrong.
 TEST(BucketStart, NeverAfterTheInstantAroundTheEpoch) {
   const UtcDateTime from = inst("1968-12-25T00:00:00");
   const UtcDateTime to = inst("1971-01-10T00:00:00");
-  for (Unit u : {Unit::Years, Unit::Months, Unit::Weeks, Unit::Days, Unit::Hours}) {
-    for (uint64_t n : {uint64_t{1}, uint64_t{2}, uint64_t{3}, uint64_t{5}, uint64_t{7}, uint64_t{13}}) {
+  for (Unit u : {Unit::Years, Unit::Months, Unit::Weeks, Unit::Days, Unit::Hours, Unit::Minutes, Unit::Seconds}) {
+    for (uint64_t n : {uint64_t{1}, uint64_t{2}, uint64_t{3}, uint64_t{5}, uint64_t{7}, uint64_t{13}, uint64_t{25},
+                       uint64_t{61}, k2p32 + 1}) {
+      // Huge epoch-counted buckets reach beyond the calendar; the failure table covers them.
+      const bool clock_unit = u == Unit::Hours || u == Unit::Minutes || u == Unit::Seconds;
+      if (n > 61 && !clock_unit) continue;
       const Timeframe tf{u, n};
       for (int64_t s = from.secs; s < to.secs; s += 5 * 3600 + 17 * 60) {
         const UtcDateTime t{s, 250'000'000};
         const UtcDateTime b = bucket_start(t, tf);
         ASSERT_LE(b, t) << tf.variant_text() << " " << t.text();
         ASSERT_EQ(bucket_start(b, tf), b) << tf.variant_text() << " " << t.text();
+        const UtcDateTime e = next_bucket_start(b, tf).value();
+        ASSERT_LT(t, e) << tf.variant_text() << " " << t.text();
+        ASSERT_EQ(bucket_start(e, tf), e) << tf.variant_text() << " " << t.text();
+        const UtcDateTime last = e.nanos == 0 ? UtcDateTime{e.secs - 1, 999'999'999} : UtcDateTime{e.secs, e.nanos - 1};
+        ASSERT_EQ(bucket_start(last, tf), b) << tf.variant_text() << " " << t.text();
       }
     }
   }
