@@ -1,0 +1,37 @@
+# Front door: `make demo` and `make test` work on a fresh machine.
+PYTHON ?= python3
+VENV ?= .venv
+PY := $(VENV)/bin/python
+NATIVE_BUILD := build/native
+JOBS ?= $(shell nproc)
+
+.PHONY: venv install native-deps native test demo bench test-asan clean
+
+venv: $(VENV)/.deps
+$(VENV)/.deps: pyproject.toml
+	$(PYTHON) -m venv $(VENV)
+	$(PY) -m pip install -q --upgrade pip
+	$(PY) -m pip install -q "scikit-build-core>=0.9" cmake ninja
+	touch $@
+
+# Builds through CMake (scikit-build-core), incrementally in build/wheel.
+install: venv
+	$(PY) -m pip install -q --no-build-isolation -Cbuild-dir=build/wheel ".[test]"
+
+native-deps:
+	@dpkg -s libgtest-dev >/dev/null 2>&1 || (apt-get update -qq && apt-get install -y -qq libgtest-dev)
+
+native: native-deps venv
+	$(VENV)/bin/cmake -S . -B $(NATIVE_BUILD) -G Ninja -DCMAKE_MAKE_PROGRAM=$(abspath $(VENV)/bin/ninja) \
+	  -DKELVANE_BUILD_MODULE=OFF -DKELVANE_NATIVE_TESTS=ON -DKELVANE_PYTEST_PYTHON=$(abspath $(PY)) >/dev/null
+	$(VENV)/bin/cmake --build $(NATIVE_BUILD) -j $(JOBS)
+
+# Every test: the GoogleTest suites and pytest, both run by ctest.
+test: install native
+	cd $(NATIVE_BUILD) && $(abspath $(VENV)/bin/ctest) --output-on-failure
+
+demo: install
+	$(PY) examples/demo.py
+
+clean:
+	rm -rf build $(VENV)

@@ -1,0 +1,312 @@
+// Python class Ohlcv: a handle on a shared bar store. Arguments are converted
+// before a store lock is taken, and no Python object is made while one is held.
+#include <algorithm>
+
+#include "core/ohlcv_py.hpp"
+#include "core/types_py.hpp"
+
+namespace kv {
+
+namespace py {
+Ref ohlcv_to_py(ArcOhlcv arc) { return wrap(PyOhlcv{std::move(arc)}); }
+
+Ref bars_to_list(const std::vector<OhlcvBar>& bars) {
+  Ref list = new_list(static_cast<Py_ssize_t>(bars.size()));
+  for (size_t i = 0; i < bars.size(); ++i) list_set(list.get(), static_cast<Py_ssize_t>(i), bar_to_py(bars[i]));
+  return list;
+}
+
+std::vector<OhlcvBar> bars_from_sequence(PyObject* seq) {
+  return to_vector<OhlcvBar>(seq, [](PyObject* o) { return bar_from_py(o); });
+}
+}  // namespace py
+
+ArcOhlcv store_of(PyObject* self) {
+  py::SharedRef<PyOhlcv> o(self);
+  return o->arc;
+}
+
+namespace {
+
+using py::Args;
+using py::Ref;
+
+Ref ohlcv_new(PyTypeObject*, const Args&) { return py::ohlcv_to_py(new_store()); }
+
+Ref from_bars(PyObject*, const Args& a) {
+  return py::ohlcv_to_py(new_store(a.convert(0, py::bars_from_sequence)));
+}
+
+struct Snapshot {
+  std::vector<OhlcvBar> bars;
+  Timeframe timeframe;
+};
+
+Snapshot snapshot(const ArcOhlcv& arc) {
+  ReadLock l(*arc);
+  return {l.data().bars, l.data().timeframe};
+}
+
+Ref slice(PyObject* self, const Args& a) {
+  ArcOhlcv arc = store_of(self);
+  PyObject* s = a.convert(0, [](PyObject* o) {
+    if (!PySlice_Check(o)) py::raise_conversion(o, "PySlice");
+    return o;
+  });
+  uint64_t length;
+  {
+    ReadLock l(*arc);
+    length = l.data().bars.size();
+  }
+  Py_ssize_t start, stop, step;
+  if (PySlice_Unpack(s, &start, &stop, &step) < 0) throw py::PyErrorSet{};
+  PySlice_AdjustIndices(static_cast<Py_ssize_t>(length), &start, &stop, step);
+  if (step < 0) py::raise(PyExc_ValueError, "Negative step is not supported");
+  ReadLock l(*arc);
+  auto bars = slice_bars(l.data().bars, static_cast<uint64_t>(start), static_cast<uint64_t>(stop));
+  return py::ohlcv_to_py(new_store(std::move(bars), l.data().timeframe));
+}
+
+Ref head(PyObject* self, const Args& a) {
+  ArcOhlcv arc = store_of(self);
+  const uint64_t count = a.u64(0);
+  ReadLock l(*arc);
+  const auto& bars = l.data().bars;
+  const size_t n = static_cast<size_t>(std::min<uint64_t>(count, bars.size()));
+  return py::ohlcv_to_py(new_store(std::vector<OhlcvBar>(bars.begin(), bars.begin() + n), l.data().timeframe));
+}
+
+Ref tail(PyObject* self, const Args& a) {
+  ArcOhlcv arc = store_of(self);
+  const uint64_t count = a.u64(0);
+  ReadLock l(*arc);
+  const auto& bars = l.data().bars;
+  const size_t n = static_cast<size_t>(std::min<uint64_t>(count, bars.size()));
+  return py::ohlcv_to_py(new_store(std::vector<OhlcvBar>(bars.end() - n, bars.end()), l.data().timeframe));
+}
+
+Ref copy(PyObject* self, const Args&) { return py::ohlcv_to_py(store_of(self)); }
+
+Py_ssize_t length(PyObject* self) {
+  ArcOhlcv arc = store_of(self);
+  ReadLock l(*arc);
+  return static_cast<Py_ssize_t>(l.data().bars.size());
+}
+
+Ref getitem(PyObject* self, PyObject* key) {
+  ArcOhlcv arc = store_of(self);
+  const int32_t index = py::convert_named("index", key, py::to_i32);
+  auto bar = ArcOhlcvReader(arc).at(index);
+  return bar ? py::bar_to_py(*bar) : py::none();
+}
+
+Ref get_timeframe(PyObject* self) {
+  ArcOhlcv arc = store_of(self);
+  Timeframe tf;
+  {
+    ReadLock l(*arc);
+    tf = l.data().timeframe;
+  }
+  return py::wrap(tf);
+}
+
+void set_timeframe(PyObject* self, PyObject* value) {
+  const Timeframe tf =
+      py::convert_named("timeframe", value, [](PyObject* o) { return py::copy_of<Timeframe>(o, "Timeframe"); });
+  ArcOhlcv arc = store_of(self);
+  WriteLock l(*arc);
+  l.data().timeframe = tf;
+}
+
+template <class Column, class Fn>
+Ref column_list(const Column& values, Fn&& to_py) {
+  Ref list = py::new_list(static_cast<Py_ssize_t>(values.size()));
+  for (size_t i = 0; i < values.size(); ++i) py::list_set(list.get(), static_cast<Py_ssize_t>(i), to_py(values[i]));
+  return list;
+}
+
+template <std::optional<UtcDateTime> OhlcvBar::*Field>
+Ref time_column(PyObject* self) {
+  ArcOhlcv arc = store_of(self);
+  std::vector<std::optional<UtcDateTime>> values;
+  {
+    ReadLock l(*arc);
+    values.reserve(l.data().bars.size());
+    for (const auto& b : l.data().bars) values.push_back(b.*Field);
+  }
+  return column_list(values, py::from_opt_instant);
+}
+
+template <double OhlcvBar::*Field>
+Ref figure_column(PyObject* self) {
+  ArcOhlcv arc = store_of(self);
+  std::vector<double> values;
+  {
+    ReadLock l(*arc);
+    values.reserve(l.data().bars.size());
+    for (const auto& b : l.data().bars) values.push_back(b.*Field);
+  }
+  return column_list(values, py::from_f64);
+}
+
+Ref get_bars(PyObject* self) { return py::bars_to_list(snapshot(store_of(self)).bars); }
+
+Ref push(PyObject* self, const Args& a) {
+  ArcOhlcv arc = store_of(self);
+  const OhlcvBar bar = a.convert(0, py::bar_from_py);
+  WriteLock l(*arc);
+  l.data().bars.push_back(bar);
+  return py::none();
+}
+
+Ref push_many(PyObject* self, const Args& a) {
+  ArcOhlcv arc = store_of(self);
+  std::vector<OhlcvBar> bars = a.convert(0, py::bars_from_sequence);
+  WriteLock l(*arc);
+  auto& dst = l.data().bars;
+  dst.insert(dst.end(), bars.begin(), bars.end());
+  return py::none();
+}
+
+Ref extend(PyObject* self, const Args& a) {
+  // Receiver exclusively, other shared: extending an object with itself is refused.
+  py::ExclusiveRef<PyOhlcv> me(self);
+  PyObject* other = a.convert(0, [](PyObject* o) { return py::instance<PyOhlcv>(o, "Ohlcv"), o; });
+  std::vector<OhlcvBar> bars;
+  {
+    py::SharedRef<PyOhlcv> src(other);
+    ReadLock l(*src->arc);
+    bars = l.data().bars;
+  }
+  WriteLock l(*me->arc);
+  auto& dst = l.data().bars;
+  dst.insert(dst.end(), bars.begin(), bars.end());
+  return py::none();
+}
+
+Ref sort(PyObject* self, const Args& a) {
+  ArcOhlcv arc = store_of(self);
+  const bool ascending = a.boolean(0);
+  WriteLock l(*arc);
+  auto& bars = l.data().bars;
+  // Absent open times order before every instant.
+  auto earlier = [](const OhlcvBar& x, const OhlcvBar& y) { return x.open_time < y.open_time; };
+  if (ascending)
+    std::sort(bars.begin(), bars.end(), earlier);
+  else
+    std::sort(bars.begin(), bars.end(), [&](const OhlcvBar& x, const OhlcvBar& y) { return earlier(y, x); });
+  return py::none();
+}
+
+Ref reverse(PyObject* self, const Args&) {
+  ArcOhlcv arc = store_of(self);
+  WriteLock l(*arc);
+  std::reverse(l.data().bars.begin(), l.data().bars.end());
+  return py::none();
+}
+
+Ref clear(PyObject* self, const Args&) {
+  ArcOhlcv arc = store_of(self);
+  WriteLock l(*arc);
+  l.data().bars.clear();
+  return py::none();
+}
+
+Ref pop(PyObject* self, const Args&) {
+  ArcOhlcv arc = store_of(self);
+  std::optional<OhlcvBar> bar;
+  {
+    WriteLock l(*arc);
+    auto& bars = l.data().bars;
+    if (!bars.empty()) {
+      bar = bars.back();
+      bars.pop_back();
+    }
+  }
+  return bar ? py::bar_to_py(*bar) : py::none();
+}
+
+Ref shift(PyObject* self, const Args&) {
+  ArcOhlcv arc = store_of(self);
+  std::optional<OhlcvBar> bar;
+  {
+    WriteLock l(*arc);
+    auto& bars = l.data().bars;
+    if (!bars.empty()) {
+      bar = bars.front();
+      bars.erase(bars.begin());
+    }
+  }
+  return bar ? py::bar_to_py(*bar) : py::none();
+}
+
+// Iteration: copies of bars 0..len-1, ending at the length.
+struct OhlcvIter {
+  ArcOhlcv arc;
+  uint64_t next = 0;
+};
+
+Ref iter_next(PyObject* self) {
+  py::ExclusiveRef<OhlcvIter> it(self);
+  auto bar = ArcOhlcvReader(it->arc).get(it->next);
+  if (!bar) py::raise(PyExc_StopIteration, "No more items");
+  ++it->next;
+  return py::bar_to_py(*bar);
+}
+
+Ref iter_self(PyObject* self) { return Ref::borrow(self); }
+
+PyTypeObject* ohlcv_iter_type() {
+  if (py::Bound<OhlcvIter>::type) return py::Bound<OhlcvIter>::type;
+  py::TypeBuilder b("kelvane_core.OhlcvIter", nullptr);
+  b.no_constructor()
+      .slot(Py_tp_iter, reinterpret_cast<void*>(&py::unary_entry<&iter_self>))
+      .slot(Py_tp_iternext, reinterpret_cast<void*>(&py::unary_entry<&iter_next>));
+  return py::finish_type<OhlcvIter>(b);
+}
+
+Ref iter(PyObject* self) { return py::wrap(OhlcvIter{store_of(self), 0}); }
+
+}  // namespace
+
+PyTypeObject* ohlcv_type() {
+  if (py::Bound<PyOhlcv>::type) return py::Bound<PyOhlcv>::type;
+  ohlcv_iter_type();
+  py::TypeBuilder b("kelvane_core.Ohlcv", "()");
+  b.constructor<&ohlcv_new>({})
+      .methods({
+          py::static_method<&from_bars>("from_bars", "from_bars(bars)", {"bars"}),
+          py::method<&slice>("slice", "slice($self, slice)", {"slice"}),
+          py::method<&head>("head", "head($self, count)", {"count"}),
+          py::method<&tail>("tail", "tail($self, count)", {"count"}),
+          py::method<&copy>("copy", "copy($self)"),
+          py::method<&copy>("ref", "ref($self)"),
+          py::method<&extend>("extend", "extend($self, other)", {"other"}),
+          py::method<&sort>("sort", "sort($self, ascending)", {"ascending"}),
+          py::method<&reverse>("reverse", "reverse($self)"),
+          py::method<&clear>("clear", "clear($self)"),
+          py::method<&pop>("pop", "pop($self)"),
+          py::method<&shift>("shift", "shift($self)"),
+          py::method<&push>("push", "push($self, bar)", {"bar"}),
+          py::method<&push_many>("push_many", "push_many($self, bars)", {"bars"}),
+      })
+      .methods(ohlcv_extra_methods())
+      .properties({
+          py::property<&get_timeframe, &set_timeframe>("timeframe"),
+          py::property<&time_column<&OhlcvBar::open_time>>("open_time"),
+          py::property<&time_column<&OhlcvBar::close_time>>("close_time"),
+          py::property<&figure_column<&OhlcvBar::open>>("open"),
+          py::property<&figure_column<&OhlcvBar::high>>("high"),
+          py::property<&figure_column<&OhlcvBar::low>>("low"),
+          py::property<&figure_column<&OhlcvBar::close>>("close"),
+          py::property<&figure_column<&OhlcvBar::volume>>("volume"),
+          py::property<&get_bars>("bars"),
+      })
+      .slot(Py_tp_iter, reinterpret_cast<void*>(&py::unary_entry<&iter>))
+      .slot(Py_mp_length, reinterpret_cast<void*>(&py::len_entry<&length>))
+      .slot(Py_sq_length, reinterpret_cast<void*>(&py::len_entry<&length>))
+      .slot(Py_mp_subscript, reinterpret_cast<void*>(&py::binary_entry<&getitem>));
+  return py::finish_type<PyOhlcv>(b);
+}
+
+}  // namespace kv

@@ -1,0 +1,217 @@
+// The one binding template of the indicator classes: every Incr_fn_* class is
+// made from its table definition here; no indicator has a binding of its own.
+#include "lib/lib_py.hpp"
+
+#include <string>
+#include <vector>
+
+#include "core/types_py.hpp"
+#include "lib/engine.hpp"
+#include "py/bind.hpp"
+#include "py/module.hpp"
+
+namespace kv::lib {
+namespace {
+
+using py::Ref;
+
+struct ClassData {
+  const IndicatorDef* def = nullptr;
+  py::Signature ctor_sig;
+  py::Signature next_sig;
+  py::Signature collect_sig;
+  py::ClassInfo info{};
+  std::string name;
+  PyTypeObject* type = nullptr;
+};
+
+struct PyIndicator {
+  const ClassData* cls;
+  std::unique_ptr<IndicatorState> state;
+  SharedCtx collect_handle;
+};
+
+std::vector<ClassData>& classes() {
+  static std::vector<ClassData> data;
+  return data;
+}
+
+BoolNa opt_bool(PyObject* o) {
+  if (o == Py_None) return rt::kNa;
+  return py::to_bool(o) ? rt::kTrue : rt::kFalse;
+}
+
+// Scalar arguments as in next; series and condition inputs of collect are
+// converted separately into arrays.
+Args convert_args(const IndicatorDef& def, const py::Args& a, bool collecting, CollectInputs* inputs) {
+  Args out;
+  for (int p = 0; p < def.nparams; ++p) {
+    ArgValue& v = out[p];
+    switch (def.params[p].kind) {
+      case ParamKind::Series:
+        if (collecting) {
+          if (a.raw(p)) inputs->series[p] = a.convert(p, [](PyObject* o) { return py::to_vector<double>(o, py::to_f64); });
+        } else if (a.raw(p)) {
+          v.f = a.f64(p);
+        }
+        v.given = true;
+        break;
+      case ParamKind::Condition:
+        if (collecting) {
+          if (a.raw(p)) inputs->conditions[p] = a.convert(p, [](PyObject* o) { return py::to_vector<BoolNa>(o, opt_bool); });
+        } else if (a.raw(p)) {
+          v.b = a.convert(p, opt_bool);
+        }
+        v.given = true;
+        break;
+      case ParamKind::Length:
+        if (auto x = a.optional(p, py::to_i64)) v.i = *x, v.given = true;
+        break;
+      case ParamKind::Factor:
+        if (auto x = a.optional(p, py::to_f64)) v.f = *x, v.given = true;
+        break;
+      case ParamKind::Flag:
+        if (auto x = a.optional(p, py::to_bool)) v.b = *x ? rt::kTrue : rt::kFalse, v.given = true;
+        break;
+      case ParamKind::PlainFloat:
+        if (a.raw(p)) v.f = a.f64(p);
+        v.given = true;
+        break;
+    }
+  }
+  return out;
+}
+
+Ref opt_int(const OptInt& i) { return i.present ? py::from_i64(i.value) : py::none(); }
+
+Ref tuple_of(std::initializer_list<Ref> items) {
+  Ref t = Ref::check(PyTuple_New(static_cast<Py_ssize_t>(items.size())));
+  Py_ssize_t k = 0;
+  for (const Ref& item : items) PyTuple_SetItem(t.get(), k++, Ref(item).release());
+  return t;
+}
+
+Ref to_python(ResultKind kind, const Result& r) {
+  switch (kind) {
+    case ResultKind::Float: return py::from_f64(r.f[0]);
+    case ResultKind::BoolNa: return r.b == rt::kNa ? py::none() : py::from_bool(r.b == rt::kTrue);
+    case ResultKind::OptInt:
+    case ResultKind::Int: return opt_int(r.i);
+    case ResultKind::Float2: return tuple_of({py::from_f64(r.f[0]), py::from_f64(r.f[1])});
+    case ResultKind::FloatInt: return tuple_of({py::from_f64(r.f[0]), opt_int(r.i)});
+    case ResultKind::Float3: return tuple_of({py::from_f64(r.f[0]), py::from_f64(r.f[1]), py::from_f64(r.f[2])});
+  }
+  return py::none();
+}
+
+const ClassData& class_of(PyObject* self) {
+  return *static_cast<PyIndicator*>(py::as_object(self)->value)->cls;
+}
+
+PyObject* next_entry(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
+  try {
+    const ClassData& cls = class_of(self);
+    py::Args a(cls.next_sig, args, nargs, kwnames);
+    py::ExclusiveRef<PyIndicator> ind(self);
+    const Args values = convert_args(*cls.def, a, false, nullptr);
+    return to_python(cls.def->result, run_step(*cls.def, *ind->state, values)).release();
+  } catch (...) {
+    py::set_error_from_current_exception();
+    return nullptr;
+  }
+}
+
+PyObject* collect_entry(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
+  try {
+    const ClassData& cls = class_of(self);
+    py::Args a(cls.collect_sig, args, nargs, kwnames);
+    py::ExclusiveRef<PyIndicator> ind(self);
+    CollectInputs inputs;
+    const Args scalars = convert_args(*cls.def, a, true, &inputs);
+    const std::vector<Result> results = run_collect(*cls.def, *ind->state, *ind->collect_handle, scalars, inputs);
+    Ref list = py::new_list(static_cast<Py_ssize_t>(results.size()));
+    for (size_t i = 0; i < results.size(); ++i)
+      py::list_set(list.get(), static_cast<Py_ssize_t>(i), to_python(cls.def->result, results[i]));
+    return list.release();
+  } catch (...) {
+    py::set_error_from_current_exception();
+    return nullptr;
+  }
+}
+
+PyObject* new_entry(PyTypeObject* type, PyObject* args, PyObject* kwargs) {
+  try {
+    const ClassData* cls = nullptr;
+    for (const auto& c : classes())
+      if (c.type == type) cls = &c;
+    if (!cls) py::raise_type("unknown indicator class");
+    py::Args a(cls->ctor_sig, args, kwargs);
+    SharedCtx handle = a.convert(0, &PyCtx::from_py);
+    SharedCtx collect_handle = handle;
+    PyIndicator value{cls, cls->def->make(std::move(handle)), std::move(collect_handle)};
+    allocfunc alloc = reinterpret_cast<allocfunc>(PyType_GetSlot(type, Py_tp_alloc));
+    Ref obj = Ref::check(alloc(type, 0));
+    py::Object* o = py::as_object(obj.get());
+    o->value = new PyIndicator(std::move(value));
+    o->info = &cls->info;
+    o->thread = PyThread_get_thread_ident();
+    return obj.release();
+  } catch (...) {
+    py::set_error_from_current_exception();
+    return nullptr;
+  }
+}
+
+std::string method_signature(const IndicatorDef& def, const char* method, bool collecting) {
+  std::string s = std::string(method) + "($self";
+  for (int p = 0; p < def.nparams; ++p) {
+    const ParamKind k = def.params[p].kind;
+    const bool ellipsis = k == ParamKind::Series || k == ParamKind::PlainFloat ||
+                          (collecting && k == ParamKind::Condition);
+    s += std::string(", ") + def.params[p].name + (ellipsis ? "=..." : "=None");
+  }
+  return s + ")";
+}
+
+void build_classes() {
+  auto& all = classes();
+  if (!all.empty()) return;
+  const IndicatorTable table = indicator_table();
+  all.resize(static_cast<size_t>(table.count));  // no reallocation after this: types point into it
+  for (int i = 0; i < table.count; ++i) {
+    ClassData& c = all[i];
+    c.def = table.defs[i];
+    c.name = c.def->class_name;
+    c.info.unsendable_name = c.def->class_name;
+    c.info.destroy = [](void* p) { delete static_cast<PyIndicator*>(p); };
+    py::fill_signature(c.ctor_sig, c.def->class_name, {"ctx"});
+    py::fill_signature(c.next_sig, "next", {});
+    py::fill_signature(c.collect_sig, "collect", {});
+    for (int p = 0; p < c.def->nparams; ++p) {
+      c.next_sig.names[p] = c.collect_sig.names[p] = c.def->params[p].name;
+    }
+    c.next_sig.count = c.collect_sig.count = c.def->nparams;
+    const std::string next_sig = method_signature(*c.def, "next", false);
+    const std::string collect_sig = method_signature(*c.def, "collect", true);
+    // A name with the module part gives the class __module__ "builtins".
+    const std::string qualified = "builtins." + c.name;
+    py::TypeBuilder b(qualified.c_str(), "(ctx)");
+    b.slot(Py_tp_new, reinterpret_cast<void*>(&new_entry))
+        .methods({
+            PyMethodDef{"next", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(&next_entry)),
+                        METH_FASTCALL | METH_KEYWORDS, py::signature_doc(next_sig.c_str())},
+            PyMethodDef{"collect", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(&collect_entry)),
+                        METH_FASTCALL | METH_KEYWORDS, py::signature_doc(collect_sig.c_str())},
+        });
+    c.type = b.build();
+  }
+}
+
+}  // namespace
+
+void register_indicator_classes(PyObject* module) {
+  build_classes();
+  for (const auto& c : classes()) py::add_class(module, c.name.c_str(), c.type);
+}
+
+}  // namespace kv::lib

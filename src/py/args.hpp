@@ -1,0 +1,76 @@
+#pragma once
+// Argument binding for METH_FASTCALL|METH_KEYWORDS (and tp_new's tuple/dict):
+// positional-or-keyword parameters from a static list of names, the missing,
+// duplicate and unknown argument errors, and per-argument error wording.
+#include <optional>
+#include <string>
+
+#include "py/convert.hpp"
+#include "py/errors.hpp"
+
+namespace kv::py {
+
+inline constexpr int kMaxArgs = 8;
+
+struct Signature {
+  const char* function = "";  // for error texts: "head"
+  const char* names[kMaxArgs] = {};
+  int count = 0;
+};
+
+class Args {
+ public:
+  Args(const Signature& sig, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames);
+  Args(const Signature& sig, PyObject* tuple, PyObject* dict);
+
+  // Borrowed argument, or nullptr when it was left out.
+  PyObject* raw(int i) const { return slots_[i]; }
+  bool given(int i) const { return slots_[i] != nullptr && slots_[i] != Py_None; }
+  const char* name(int i) const { return sig_.names[i]; }
+  // The argument, or TypeError when a required one is missing.
+  PyObject* required(int i) const;
+
+  // Runs a converter on argument i; a TypeError it raises is prefixed with the name.
+  template <class F>
+  auto convert(int i, F&& f) const -> decltype(f(static_cast<PyObject*>(nullptr))) {
+    try {
+      return f(required(i));
+    } catch (const PyErrorSet&) {
+      prefix_type_error(name(i));
+      throw;
+    }
+  }
+  // None or omitted give nullopt.
+  template <class F>
+  auto optional(int i, F&& f) const -> std::optional<decltype(f(static_cast<PyObject*>(nullptr)))> {
+    if (!given(i)) return std::nullopt;
+    return convert(i, std::forward<F>(f));
+  }
+
+  double f64(int i) const { return convert(i, to_f64); }
+  int64_t i64(int i) const { return convert(i, to_i64); }
+  uint64_t u64(int i) const { return convert(i, to_u64); }
+  bool boolean(int i) const { return convert(i, to_bool); }
+  std::string text(int i) const { return convert(i, to_text); }
+  UtcDateTime instant(int i) const { return convert(i, to_instant); }
+
+ private:
+  void bind_keyword(PyObject* key, PyObject* value);
+  [[noreturn]] void fail_arity(Py_ssize_t given) const;
+
+  const Signature& sig_;
+  PyObject* slots_[kMaxArgs] = {};
+};
+
+// Converters that wrap a TypeError with a property name, for setters.
+template <class F>
+auto convert_named(const char* name, PyObject* value, F&& f) -> decltype(f(value)) {
+  try {
+    return f(value);
+  } catch (const PyErrorSet&) {
+    prefix_type_error(name);
+    throw;
+  }
+}
+
+}  // namespace kv::py

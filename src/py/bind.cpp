@@ -1,0 +1,91 @@
+#include "py/bind.hpp"
+
+#include <deque>
+
+namespace kv::py {
+
+void fill_signature(Signature& sig, const char* function, std::initializer_list<const char*> params) {
+  sig.function = function;
+  sig.count = 0;
+  for (const char* p : params) sig.names[sig.count++] = p;
+}
+
+const char* signature_doc(const char* text_signature) {
+  // Docs live as long as the process: the type objects keep pointers to them.
+  static std::deque<std::string> docs;
+  docs.push_back(std::string(text_signature) + "\n--\n\n");
+  return docs.back().c_str();
+}
+
+int refuse_delete() {
+  PyErr_SetString(PyExc_AttributeError, "can't delete attribute");
+  return -1;
+}
+
+namespace {
+
+PyObject* no_constructor_new(PyTypeObject* type, PyObject*, PyObject*) {
+  Ref name = Ref::steal(PyObject_GetAttrString(reinterpret_cast<PyObject*>(type), "__name__"));
+  if (!name) return nullptr;
+  PyErr_Format(PyExc_TypeError, "No constructor defined for %U", name.get());
+  return nullptr;
+}
+
+}  // namespace
+
+TypeBuilder::TypeBuilder(const char* qualified_name, const char* class_text_signature)
+    : qualified_name_(qualified_name) {
+  const auto dot = qualified_name_.rfind('.');
+  short_name_ = dot == std::string::npos ? qualified_name_ : qualified_name_.substr(dot + 1);
+  if (class_text_signature) doc_ = short_name_ + class_text_signature + "\n--\n\n";
+}
+
+TypeBuilder& TypeBuilder::methods(std::initializer_list<PyMethodDef> defs) {
+  methods_.insert(methods_.end(), defs.begin(), defs.end());
+  return *this;
+}
+
+TypeBuilder& TypeBuilder::methods(const std::vector<PyMethodDef>& defs) {
+  methods_.insert(methods_.end(), defs.begin(), defs.end());
+  return *this;
+}
+
+TypeBuilder& TypeBuilder::properties(std::initializer_list<PyGetSetDef> defs) {
+  properties_.insert(properties_.end(), defs.begin(), defs.end());
+  return *this;
+}
+
+TypeBuilder& TypeBuilder::slot(int slot_id, void* fn) {
+  if (slot_id == Py_tp_new) has_new_ = true;
+  slots_.push_back(PyType_Slot{slot_id, fn});
+  return *this;
+}
+
+TypeBuilder& TypeBuilder::no_constructor() { return slot(Py_tp_new, reinterpret_cast<void*>(&no_constructor_new)); }
+
+PyTypeObject* TypeBuilder::build() {
+  // The tables must outlive the type; types live as long as the process.
+  auto* method_table = new std::vector<PyMethodDef>(methods_);
+  method_table->push_back(PyMethodDef{nullptr, nullptr, 0, nullptr});
+  auto* property_table = new std::vector<PyGetSetDef>(properties_);
+  property_table->push_back(PyGetSetDef{nullptr, nullptr, nullptr, nullptr, nullptr});
+  auto* name = new std::string(qualified_name_);
+  auto* doc = new std::string(doc_);
+
+  std::vector<PyType_Slot> slots = slots_;
+  if (!has_new_) slots.push_back({Py_tp_new, reinterpret_cast<void*>(&no_constructor_new)});
+  slots.push_back({Py_tp_dealloc, reinterpret_cast<void*>(&object_dealloc)});
+  if (!doc->empty()) slots.push_back({Py_tp_doc, const_cast<char*>(doc->c_str())});
+  slots.push_back({Py_tp_methods, method_table->data()});
+  slots.push_back({Py_tp_getset, property_table->data()});
+  slots.push_back({0, nullptr});
+  auto* slot_table = new std::vector<PyType_Slot>(slots);
+
+  auto* spec = new PyType_Spec{name->c_str(), static_cast<int>(sizeof(Object)), 0,
+                               Py_TPFLAGS_DEFAULT | Py_TPFLAGS_IMMUTABLETYPE, slot_table->data()};
+  PyObject* type = PyType_FromSpec(spec);
+  if (!type) throw PyErrorSet{};
+  return reinterpret_cast<PyTypeObject*>(type);
+}
+
+}  // namespace kv::py

@@ -1,0 +1,242 @@
+#include "py/convert.hpp"
+
+#include <cmath>
+#include <limits>
+
+#include "py/errors.hpp"
+
+namespace kv::py {
+
+namespace {
+
+struct DatetimeCache {
+  PyObject* datetime_type = nullptr;
+  PyObject* timedelta_type = nullptr;
+  PyObject* utc = nullptr;
+  PyObject* epoch = nullptr;  // 1970-01-01 UTC
+  PyObject* zero_delta = nullptr;
+  PyObject* s_tzinfo = nullptr;
+  PyObject* s_days = nullptr;
+  PyObject* s_seconds = nullptr;
+  PyObject* s_microseconds = nullptr;
+  PyObject* s_utcoffset = nullptr;
+  PyObject* s_tzname = nullptr;
+};
+DatetimeCache g_dt;
+
+PyObject* intern(const char* s) {
+  PyObject* p = PyUnicode_InternFromString(s);
+  if (!p) throw PyErrorSet{};
+  return p;
+}
+
+int64_t attr_i64(PyObject* o, PyObject* name) {
+  Ref v = Ref::check(PyObject_GetAttr(o, name));
+  const long long x = PyLong_AsLongLong(v.get());
+  if (x == -1 && PyErr_Occurred()) throw PyErrorSet{};
+  return x;
+}
+
+// A tzinfo that is not timezone.utc but still means UTC (pytz, dateutil,
+// zoneinfo's "UTC"): zero offset at this instant and the name "UTC".
+bool is_other_utc(PyObject* tz, PyObject* dt) {
+  Ref offset = Ref::steal(PyObject_CallMethodObjArgs(tz, g_dt.s_utcoffset, dt, nullptr));
+  if (!offset) {
+    PyErr_Clear();
+    return false;
+  }
+  const int zero = PyObject_RichCompareBool(offset.get(), g_dt.zero_delta, Py_EQ);
+  if (zero != 1) {
+    PyErr_Clear();
+    return false;
+  }
+  Ref name = Ref::steal(PyObject_CallMethodObjArgs(tz, g_dt.s_tzname, dt, nullptr));
+  if (!name || !PyUnicode_Check(name.get())) {
+    PyErr_Clear();
+    return false;
+  }
+  return PyUnicode_CompareWithASCIIString(name.get(), "UTC") == 0;
+}
+
+}  // namespace
+
+void init_datetime_cache() {
+  if (g_dt.datetime_type) return;
+  Ref mod = Ref::check(PyImport_ImportModule("datetime"));
+  Ref dt = Ref::check(PyObject_GetAttrString(mod.get(), "datetime"));
+  Ref td = Ref::check(PyObject_GetAttrString(mod.get(), "timedelta"));
+  Ref tz = Ref::check(PyObject_GetAttrString(mod.get(), "timezone"));
+  Ref utc = Ref::check(PyObject_GetAttrString(tz.get(), "utc"));
+  Ref epoch = Ref::check(PyObject_CallFunction(dt.get(), "iiiiiiiO", 1970, 1, 1, 0, 0, 0, 0, utc.get()));
+  Ref zero = Ref::check(PyObject_CallFunction(td.get(), "i", 0));
+  g_dt.s_tzinfo = intern("tzinfo");
+  g_dt.s_days = intern("days");
+  g_dt.s_seconds = intern("seconds");
+  g_dt.s_microseconds = intern("microseconds");
+  g_dt.s_utcoffset = intern("utcoffset");
+  g_dt.s_tzname = intern("tzname");
+  g_dt.datetime_type = dt.release();
+  g_dt.timedelta_type = td.release();
+  g_dt.utc = utc.release();
+  g_dt.epoch = epoch.release();
+  g_dt.zero_delta = zero.release();
+}
+
+double to_f64(PyObject* o) {
+  const double v = PyFloat_AsDouble(o);
+  if (v == -1.0 && PyErr_Occurred()) throw PyErrorSet{};
+  return v;
+}
+
+int64_t to_i64(PyObject* o) {
+  if (PyLong_Check(o)) {
+    const long long v = PyLong_AsLongLong(o);
+    if (v == -1 && PyErr_Occurred()) throw PyErrorSet{};
+    return v;
+  }
+  Ref idx = Ref::check(PyNumber_Index(o));
+  const long long v = PyLong_AsLongLong(idx.get());
+  if (v == -1 && PyErr_Occurred()) throw PyErrorSet{};
+  return v;
+}
+
+uint64_t to_u64(PyObject* o) {
+  // PyLong_AsUnsignedLongLong ignores __index__, so go through PyNumber_Index first.
+  Ref idx = Ref::check(PyNumber_Index(o));
+  const unsigned long long v = PyLong_AsUnsignedLongLong(idx.get());
+  if (v == static_cast<unsigned long long>(-1) && PyErr_Occurred()) throw PyErrorSet{};
+  return v;
+}
+
+int32_t to_i32(PyObject* o) {
+  const int64_t v = to_i64(o);
+  if (v < std::numeric_limits<int32_t>::min() || v > std::numeric_limits<int32_t>::max())
+    raise(PyExc_OverflowError, "out of range integral type conversion attempted");
+  return static_cast<int32_t>(v);
+}
+
+bool to_bool(PyObject* o) {
+  if (o == Py_True) return true;
+  if (o == Py_False) return false;
+  // numpy's boolean scalars are read through __bool__.
+  const std::string tn = type_name_of(o);
+  if (tn == "bool_" || tn == "bool") {
+    Ref mod = Ref::steal(PyObject_GetAttrString(reinterpret_cast<PyObject*>(Py_TYPE(o)), "__module__"));
+    const char* m = mod && PyUnicode_Check(mod.get()) ? PyUnicode_AsUTF8AndSize(mod.get(), nullptr) : nullptr;
+    PyErr_Clear();
+    if (m && std::string(m) == "numpy") {
+      const int t = PyObject_IsTrue(o);
+      if (t < 0) throw PyErrorSet{};
+      return t == 1;
+    }
+  }
+  raise_conversion(o, "PyBool");
+}
+
+std::string to_text(PyObject* o) {
+  if (!PyUnicode_Check(o)) raise_conversion(o, "PyString");
+  Py_ssize_t n = 0;
+  const char* s = PyUnicode_AsUTF8AndSize(o, &n);
+  if (!s) throw PyErrorSet{};
+  return std::string(s, static_cast<size_t>(n));
+}
+
+std::u32string to_text32(PyObject* o) {
+  if (!PyUnicode_Check(o)) raise_conversion(o, "PyString");
+  const Py_ssize_t n = PyUnicode_GetLength(o);
+  if (n < 0) throw PyErrorSet{};
+  std::u32string out(static_cast<size_t>(n), U'\0');
+  for (Py_ssize_t i = 0; i < n; ++i) out[i] = static_cast<char32_t>(PyUnicode_ReadChar(o, i));
+  return out;
+}
+
+UtcDateTime to_instant(PyObject* o) {
+  const int is_dt = PyObject_IsInstance(o, g_dt.datetime_type);
+  if (is_dt < 0) throw PyErrorSet{};
+  if (!is_dt) raise_conversion(o, "PyDateTime");
+  Ref tz = Ref::check(PyObject_GetAttr(o, g_dt.s_tzinfo));
+  if (tz.get() == Py_None) raise_type("expected a datetime with non-None tzinfo");
+  if (tz.get() != g_dt.utc) {
+    const int eq = PyObject_RichCompareBool(tz.get(), g_dt.utc, Py_EQ);
+    if (eq < 0) throw PyErrorSet{};
+    if (!eq && !is_other_utc(tz.get(), o)) raise(PyExc_ValueError, "expected datetime.timezone.utc");
+  }
+  // The difference to the epoch is computed from the datetime's own fields;
+  // what comes back is validated, since a subclass may override anything.
+  Ref delta = Ref::check(PyNumber_Subtract(o, g_dt.epoch));
+  const int is_td = PyObject_IsInstance(delta.get(), g_dt.timedelta_type);
+  if (is_td < 0) throw PyErrorSet{};
+  if (!is_td) raise_type("datetime subtraction did not give a timedelta");
+  const int64_t days = attr_i64(delta.get(), g_dt.s_days);
+  const int64_t secs = attr_i64(delta.get(), g_dt.s_seconds);
+  const int64_t us = attr_i64(delta.get(), g_dt.s_microseconds);
+  // Years 1..9999 span these days from the epoch.
+  if (days < -719162 || days > 2932896 || secs < 0 || secs > 86399 || us < 0 || us > 999999)
+    raise(PyExc_ValueError, "datetime out of range");
+  return UtcDateTime{days * 86400 + secs, static_cast<uint32_t>(us * 1000)};
+}
+
+Duration to_duration(PyObject* o) {
+  const int is_td = PyObject_IsInstance(o, g_dt.timedelta_type);
+  if (is_td < 0) throw PyErrorSet{};
+  if (!is_td) raise_conversion(o, "PyDelta");
+  return Duration{attr_i64(o, g_dt.s_days), attr_i64(o, g_dt.s_seconds), attr_i64(o, g_dt.s_microseconds)};
+}
+
+Py_ssize_t sequence_size(PyObject* o) {
+  if (PyUnicode_Check(o)) raise_type("Can't extract `str` to `Vec`");
+  if (PyList_Check(o)) return PyList_Size(o);
+  if (PyTuple_Check(o)) return PyTuple_Size(o);
+  if (!PySequence_Check(o)) raise_conversion(o, "Sequence");
+  const Py_ssize_t n = PySequence_Size(o);
+  if (n < 0) throw PyErrorSet{};
+  return n;
+}
+
+Ref sequence_item(PyObject* seq, Py_ssize_t i) {
+  if (PyList_Check(seq)) {
+    PyObject* item = PyList_GetItem(seq, i);
+    if (!item) throw PyErrorSet{};
+    return Ref::borrow(item);
+  }
+  if (PyTuple_Check(seq)) {
+    PyObject* item = PyTuple_GetItem(seq, i);
+    if (!item) throw PyErrorSet{};
+    return Ref::borrow(item);
+  }
+  return Ref::check(PySequence_GetItem(seq, i));
+}
+
+Ref from_f64(double v) { return Ref::check(PyFloat_FromDouble(v)); }
+Ref from_i64(int64_t v) { return Ref::check(PyLong_FromLongLong(v)); }
+Ref from_u64(uint64_t v) { return Ref::check(PyLong_FromUnsignedLongLong(v)); }
+Ref from_bool(bool v) { return Ref::borrow(v ? Py_True : Py_False); }
+Ref none() { return Ref::borrow(Py_None); }
+
+Ref from_text(const std::string& s) {
+  return Ref::check(PyUnicode_FromStringAndSize(s.data(), static_cast<Py_ssize_t>(s.size())));
+}
+
+Ref from_instant(const UtcDateTime& t) {
+  const CivilFields c = t.civil();
+  return Ref::check(PyObject_CallFunction(g_dt.datetime_type, "iIIIIIIO", c.year, c.month, c.day, c.hour, c.minute,
+                                          c.second, c.nanosecond / 1000, g_dt.utc));
+}
+
+Ref from_opt_instant(const std::optional<UtcDateTime>& t) { return t ? from_instant(*t) : none(); }
+
+Ref from_duration_seconds(__int128 seconds) {
+  // timedelta's range: 999999999 days, 23:59:59.999999 either way.
+  constexpr __int128 kMaxSeconds = static_cast<__int128>(999999999) * 86400 + 86399;
+  if (seconds > kMaxSeconds || seconds < -kMaxSeconds - 1)
+    raise(PyExc_OverflowError, "days=1000000000; must have magnitude <= 999999999");
+  const int64_t s = static_cast<int64_t>(seconds);
+  return Ref::check(PyObject_CallFunction(g_dt.timedelta_type, "LL", static_cast<long long>(floor_div(s, 86400)),
+                                          static_cast<long long>(floor_mod(s, 86400))));
+}
+
+Ref new_list(Py_ssize_t n) { return Ref::check(PyList_New(n)); }
+
+void list_set(PyObject* list, Py_ssize_t i, Ref item) { PyList_SetItem(list, i, item.release()); }
+
+}  // namespace kv::py

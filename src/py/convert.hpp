@@ -1,0 +1,64 @@
+#pragma once
+// Converters for the argument kinds, one per kind, shared by both modules.
+// Each takes a borrowed object and returns a C++ value, or throws PyErrorSet
+// with the interpreter's error set. Results to Python are new references.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/datetime.hpp"
+#include "py/ref.hpp"
+
+namespace kv::py {
+
+double to_f64(PyObject* o);
+int64_t to_i64(PyObject* o);
+uint64_t to_u64(PyObject* o);
+int32_t to_i32(PyObject* o);
+bool to_bool(PyObject* o);
+std::string to_text(PyObject* o);
+std::u32string to_text32(PyObject* o);
+UtcDateTime to_instant(PyObject* o);
+// A timedelta as whole microseconds (days, seconds, microseconds).
+struct Duration {
+  int64_t days;
+  int64_t seconds;
+  int64_t microseconds;
+};
+Duration to_duration(PyObject* o);
+
+// Sequence of a kind: any sequence except str; elements converted in order.
+template <class T, class F>
+std::vector<T> to_vector(PyObject* o, F&& convert);
+Py_ssize_t sequence_size(PyObject* o);  // refuses str and non-sequences
+Ref sequence_item(PyObject* seq, Py_ssize_t i);
+
+Ref from_f64(double v);
+Ref from_i64(int64_t v);
+Ref from_u64(uint64_t v);
+Ref from_bool(bool v);
+Ref from_text(const std::string& s);
+Ref none();
+Ref from_instant(const UtcDateTime& t);
+Ref from_opt_instant(const std::optional<UtcDateTime>& t);
+Ref from_duration_seconds(__int128 seconds);  // OverflowError past timedelta's range
+Ref new_list(Py_ssize_t n);
+void list_set(PyObject* list, Py_ssize_t i, Ref item);  // steals item into the slot
+
+template <class T, class F>
+std::vector<T> to_vector(PyObject* o, F&& convert) {
+  const Py_ssize_t n = sequence_size(o);
+  std::vector<T> out;
+  out.reserve(static_cast<size_t>(n));
+  for (Py_ssize_t i = 0; i < n; ++i) {
+    Ref item = sequence_item(o, i);
+    out.push_back(convert(item.get()));
+  }
+  return out;
+}
+
+// Datetime objects cached once per process (the limited API has no datetime C API).
+void init_datetime_cache();
+
+}  // namespace kv::py

@@ -1,0 +1,83 @@
+#include "py/errors.hpp"
+
+#include <new>
+
+namespace kv::py {
+
+void raise(PyObject* exc_type, const std::string& message) {
+  PyErr_SetString(exc_type, message.c_str());
+  throw PyErrorSet{};
+}
+
+std::string type_name_of(PyObject* obj) {
+  Ref name = Ref::steal(PyObject_GetAttrString(reinterpret_cast<PyObject*>(Py_TYPE(obj)), "__name__"));
+  if (!name) {
+    PyErr_Clear();
+    return "?";
+  }
+  const char* s = PyUnicode_AsUTF8AndSize(name.get(), nullptr);
+  if (!s) {
+    PyErr_Clear();
+    return "?";
+  }
+  return s;
+}
+
+void raise_conversion(PyObject* obj, const char* target) {
+  raise_type("'" + type_name_of(obj) + "' object cannot be converted to '" + target + "'");
+}
+
+PyObject* exception_type_of(ErrKind kind) {
+  switch (kind) {
+    case ErrKind::Type: return PyExc_TypeError;
+    case ErrKind::Value: return PyExc_ValueError;
+    case ErrKind::Overflow: return PyExc_OverflowError;
+    case ErrKind::Index: return PyExc_IndexError;
+    case ErrKind::Attribute: return PyExc_AttributeError;
+    case ErrKind::Stop: return PyExc_StopIteration;
+    case ErrKind::ZeroDivision: return PyExc_ZeroDivisionError;
+    case ErrKind::Runtime: break;
+  }
+  return PyExc_RuntimeError;
+}
+
+void prefix_type_error(const char* name) {
+  if (!PyErr_ExceptionMatches(PyExc_TypeError)) return;
+  PyObject *type, *value, *tb;
+  PyErr_Fetch(&type, &value, &tb);
+  Ref t = Ref::steal(type), v = Ref::steal(value), b = Ref::steal(tb);
+  std::string inner;
+  if (v) {
+    Ref text = Ref::steal(PyObject_Str(v.get()));
+    const char* s = text ? PyUnicode_AsUTF8AndSize(text.get(), nullptr) : nullptr;
+    if (s) inner = s;
+    PyErr_Clear();
+  }
+  Ref msg = Ref::steal(PyUnicode_FromFormat("argument '%s': %s", name, inner.c_str()));
+  if (!msg) return;
+  Ref exc = Ref::steal(PyObject_CallFunctionObjArgs(PyExc_TypeError, msg.get(), nullptr));
+  if (!exc) return;
+  // Keep the original error as the cause, as chained exceptions do.
+  if (v) {
+    PyException_SetCause(exc.get(), v.release());
+  }
+  PyErr_SetObject(PyExc_TypeError, exc.get());
+}
+
+void set_error_from_current_exception() noexcept {
+  try {
+    throw;
+  } catch (const PyErrorSet&) {
+    if (!PyErr_Occurred()) PyErr_SetString(PyExc_SystemError, "error return without exception set");
+  } catch (const Error& e) {
+    PyErr_SetString(exception_type_of(e.kind()), e.message().c_str());
+  } catch (const std::bad_alloc&) {
+    PyErr_NoMemory();
+  } catch (const std::exception& e) {
+    PyErr_SetString(PyExc_RuntimeError, e.what());
+  } catch (...) {
+    PyErr_SetString(PyExc_RuntimeError, "unexpected native exception");
+  }
+}
+
+}  // namespace kv::py

@@ -1,0 +1,66 @@
+#include "py/module.hpp"
+
+#include "py/convert.hpp"
+#include "py/errors.hpp"
+
+namespace kv::py {
+
+namespace {
+
+void append_to_all(PyObject* module, PyObject* name) {
+  Ref all = Ref::steal(PyObject_GetAttrString(module, "__all__"));
+  if (!all) {
+    if (!PyErr_ExceptionMatches(PyExc_AttributeError)) throw PyErrorSet{};
+    PyErr_Clear();
+    all = Ref::check(PyList_New(0));
+    if (PyObject_SetAttrString(module, "__all__", all.get()) < 0) throw PyErrorSet{};
+  }
+  if (PyList_Append(all.get(), name) < 0) throw PyErrorSet{};
+}
+
+}  // namespace
+
+PyObject* init_module_once(PyModuleDef& def, ModuleCells& cells, RegisterFn register_all) noexcept {
+  try {
+    PyInterpreterState* interp = PyInterpreterState_Get();
+    const int64_t id = PyInterpreterState_GetID(interp);
+    if (id == -1 && PyErr_Occurred()) return nullptr;
+    int64_t expected = -1;
+    if (!cells.interpreter.compare_exchange_strong(expected, id) && expected != id) {
+      PyErr_SetString(PyExc_ImportError,
+                      "this extension module does not support sub-interpreters: it is already loaded in another "
+                      "interpreter");
+      return nullptr;
+    }
+    if (cells.module) {
+      Py_INCREF(cells.module);
+      return cells.module;
+    }
+    init_datetime_cache();
+    Ref module = Ref::check(PyModule_Create(&def));
+    register_all(module.get());
+    cells.module = module.get();
+    Py_INCREF(cells.module);
+    return module.release();
+  } catch (...) {
+    set_error_from_current_exception();
+    return nullptr;
+  }
+}
+
+void add_class(PyObject* module, const char* name, PyTypeObject* type) {
+  Ref n = Ref::check(PyUnicode_FromString(name));
+  append_to_all(module, n.get());
+  if (PyObject_SetAttr(module, n.get(), reinterpret_cast<PyObject*>(type)) < 0) throw PyErrorSet{};
+}
+
+void add_function(PyObject* module, PyMethodDef* def) {
+  Ref module_name = Ref::check(PyModule_GetNameObject(module));
+  Ref fn = Ref::check(PyCFunction_NewEx(def, nullptr, module_name.get()));
+  Ref name = Ref::check(PyObject_GetAttrString(fn.get(), "__name__"));
+  if (!PyUnicode_Check(name.get())) raise_type("function name is not a str");
+  append_to_all(module, name.get());
+  if (PyObject_SetAttr(module, name.get(), fn.get()) < 0) throw PyErrorSet{};
+}
+
+}  // namespace kv::py

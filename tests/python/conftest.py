@@ -1,0 +1,20 @@
+from datetime import datetime, timezone
+
+import pytest
+
+import kelvane_core as kc
+
+UTC = timezone.utc
+
+
+def utc(*args):
+    return datetime(*args, tzinfo=UTC)
+
+
+@pytest.fixture
+def three_bars():
+    return [
+        kc.OhlcvBar(utc(2024, 1, 1, 10), utc(2024, 1, 1, 11), 1.0, 2.0, 0.5, 1.5, 10.0),
+        kc.OhlcvBar(utc(2024, 1, 1, 11), utc(2024, 1, 1, 12), 1.5, 2.5, 1.0, 2.0, 20.0),
+        kc.OhlcvBar(utc(2024, 1, 1, 12), utc(2024, 1, 1, 13), 2.0, 3.0, 1.5, 2.5, 30.0),
+    ]

@@ -1,0 +1,111 @@
+"""Module start: registration order, version, one image for both modules, re-import."""
+import glob
+import os
+import subprocess
+import sys
+import tempfile
+
+import pytest
+
+import _lib
+import kelvane_core as kc
+
+VERSION = "0.0.1-dev.29"
+
+
+def test_versions_agree():
+    assert kc._get_core_version() == VERSION
+    assert _lib.get_core_version() == VERSION
+
+
+def test_all_lists_classes_then_functions_in_order_each_once():
+    names = kc.__all__
+    assert len(names) == len(set(names))
+    classes = [n for n in names if isinstance(getattr(kc, n), type)]
+    order = ["Timeframe", "Sym", "SymKind", "Ohlcv", "Ctx", "Trade", "TradeEvent", "TradeDirection",
+             "Backtest", "Signal", "OhlcvBar"]
+    present = [n for n in order if n in classes]
+    assert [n for n in classes if n in order] == present
+    assert names.index("_get_core_version") == len(classes)
+    for n in names:
+        assert getattr(kc, n) is not None
+
+
+def test_function_docs_are_text_signatures():
+    assert kc._get_core_version.__text_signature__ == "()"
+    assert kc._get_core_version.__module__ == "kelvane_core"
+
+
+def test_reimport_gives_same_module_and_all_keeps_length():
+    before = len(kc.__all__)
+    for name in ("kelvane_core", "_lib"):
+        mod = sys.modules.pop(name)
+        try:
+            again = __import__(name)
+            assert again is mod
+        finally:
+            sys.modules[name] = mod
+    assert len(kc.__all__) == before
+
+
+@pytest.mark.parametrize("first,second", [("kelvane_core", "_lib"), ("_lib", "kelvane_core")])
+def test_fresh_interpreter_either_order_shares_type_objects(first, second):
+    code = (
+        f"import {first}, {second}\n"
+        "import kelvane_core as kc, _lib\n"
+        "ctx = kc.Ctx(kc.Ohlcv.from_bars([kc.OhlcvBar(close=1.0)]))\n"
+        "print(_lib.Incr_fn_sma_a116cc(ctx).collect([1.0], 1))\n"
+    )
+    out = subprocess.run([sys.executable, "-c", code], capture_output=True, text=True, check=True)
+    assert out.stdout.strip() == "[1.0]"
+
+
+def test_sub_interpreter_is_refused():
+    interpreters = pytest.importorskip("_xxsubinterpreters")
+    interp = interpreters.create()
+    try:
+        with pytest.raises(Exception) as info:
+            interpreters.run_string(interp, "import kelvane_core")
+        assert "interpreter" in str(info.value)
+    finally:
+        interpreters.destroy(interp)
+
+
+def _other_interpreters():
+    found = set()
+    roots = [os.path.expanduser("~/.pyenv/versions"), "/root/.pyenv/versions"]
+    for root in roots:
+        for exe in glob.glob(os.path.join(root, "3.*", "bin", "python3")):
+            found.add(os.path.realpath(exe))
+    for minor in range(10, 20):
+        for d in ("/usr/bin", "/usr/local/bin"):
+            exe = os.path.join(d, f"python3.{minor}")
+            if os.path.exists(exe):
+                found.add(os.path.realpath(exe))
+    result = []
+    for exe in sorted(found):
+        probe = subprocess.run([exe, "-c", "import sys; print(sys.version_info[:2] >= (3, 10))"],
+                               capture_output=True, text=True)
+        if probe.stdout.strip() == "True":
+            result.append(exe)
+    return result
+
+
+@pytest.mark.parametrize("exe", _other_interpreters() or [None])
+def test_abi3_library_imports_under_every_cpython_3_10_plus(exe):
+    if exe is None:
+        pytest.skip("no other CPython 3.10+ on this machine")
+    lib = kc.__file__
+    loader = os.path.join(os.path.dirname(lib), "_lib.py")
+    with tempfile.TemporaryDirectory() as tmp:
+        os.symlink(lib, os.path.join(tmp, os.path.basename(lib)))
+        os.symlink(loader, os.path.join(tmp, "_lib.py"))
+        code = ("import kelvane_core as kc, _lib\n"
+                "ctx = kc.Ctx(kc.Ohlcv.from_bars([kc.OhlcvBar(close=2.0)]))\n"
+                "assert _lib.Incr_fn_sma_a116cc(ctx).next(2.0, 1) == 2.0\n"
+                "print(kc._get_core_version())\n")
+        env = dict(os.environ, PYTHONPATH=tmp)
+        out = subprocess.run([exe, "-I", "-c", f"import sys; sys.path.insert(0, {tmp!r})\n" + code],
+                             capture_output=True, text=True, env=env)
+        assert out.returncode == 0, out.stderr
+        assert out.stdout.strip() == "0.0.1-dev.29"
