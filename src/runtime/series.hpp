@@ -54,6 +54,7 @@ class Series {
   // The element k bars back; the missing value past the start.
   T operator[](uint64_t k) const { return k < v_.size() ? v_[v_.size() - 1 - k] : Missing<T>::value(); }
   uint64_t size() const { return v_.size(); }
+  void reserve_more(uint64_t n) { v_.reserve(v_.size() + n); }
   bool empty() const { return v_.empty(); }
   const std::vector<T>& values() const { return v_; }
 
