@@ -24,6 +24,8 @@ constexpr int64_t kMinDay =
     std::chrono::sys_days{std::chrono::year{kMinYear} / 1 / 1}.time_since_epoch().count();
 constexpr int64_t kMaxDay =
     std::chrono::sys_days{std::chrono::year{kMaxYear} / 12 / 31}.time_since_epoch().count();
+constexpr int64_t kMinMonth = 12 * (int64_t{kMinYear} - 1970);  // months since January 1970
+constexpr int64_t kMaxMonth = 12 * (int64_t{kMaxYear} - 1970) + 11;
 constexpr int64_t kMinSecs = kMinDay * UtcDateTime::kSecsPerDay;
 constexpr int64_t kMaxSecs = kMaxDay * UtcDateTime::kSecsPerDay + UtcDateTime::kSecsPerDay - 1;
 // The largest duration the calendar arithmetic holds: 2^63 - 1 milliseconds.
@@ -63,8 +65,6 @@ int64_t months_since_epoch(const std::chrono::year_month_day& ymd) {
 }
 
 UtcDateTime start_of_month(__int128 month_index) {
-  constexpr int64_t kMinMonth = 12 * (int64_t{kMinYear} - 1970);
-  constexpr int64_t kMaxMonth = 12 * (int64_t{kMaxYear} - 1970) + 11;
   if (month_index < kMinMonth || month_index > kMaxMonth) fail_out_of_range();
   const int64_t k = static_cast<int64_t>(month_index);
   const auto year = static_cast<int32_t>(1970 + floor_div(k, 12));
@@ -174,7 +174,7 @@ std::optional<UtcDateTime> next_bucket_start(const UtcDateTime& start, const Tim
     }
     case Unit::Months: {
       const __int128 month = static_cast<__int128>(months_since_epoch(civil_date(start))) + n;
-      if (month > 12 * (int64_t{kMaxYear} - 1970) + 11) return std::nullopt;
+      if (month > kMaxMonth) return std::nullopt;
       return start_of_month(month);
     }
     case Unit::Weeks: return day_start(static_cast<__int128>(start.days()) + static_cast<__int128>(n) * 7);
