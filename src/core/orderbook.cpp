@@ -61,7 +61,7 @@ TradeEvent fill_event(const OrderBook& book, const FillSetup& s, const std::opti
 }
 
 // Walks the open trades from the oldest against one order: same-direction
-// trades stay, opposite ones close whole or in part. Returns the size left over.
+// trades stay, opposite ones close whole or in part. Leaves the size left over in `w`.
 std::optional<TradeError> offset_open_trades(Ledger& ledger, const OrderBook& book, const FillSetup& s,
                                              const Order& order, double& w) {
   const double sign = signum(order.size);
