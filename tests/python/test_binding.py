@@ -360,6 +360,24 @@ def test_only_type_errors_are_wrapped_and_the_cause_is_kept():
     assert message(lambda: kc.OhlcvBar(high=Raising(RuntimeError("kept")))) == (RuntimeError, "kept")
 
 
+@pytest.mark.parametrize("call,inner", [
+    (lambda: kc.Timeframe.from_str(5), "'int' object cannot be converted to 'PyString'"),
+    (lambda: kc.Timeframe.Days(1.5), "'float' object cannot be interpreted as an integer"),
+    (lambda: kc.Ohlcv.from_bars("ab"), "Can't extract `str` to `Vec`"),
+    (lambda: kc.OhlcvBar(open="x"), "must be real number, not str"),
+    (lambda: kc.OhlcvBar(open_time=datetime(2024, 1, 1)), "expected a datetime with non-None tzinfo"),
+    (lambda: kc.Ctx(1), "'int' object cannot be converted to 'Ohlcv'"),
+])
+def test_wrapped_errors_chain_a_real_exception(call, inner):
+    import traceback
+    with pytest.raises(TypeError) as info:
+        call()
+    cause = info.value.__cause__
+    assert type(cause) is TypeError and str(cause) == inner
+    text = "".join(traceback.format_exception(info.value))
+    assert "The above exception was the direct cause" in text and inner in text
+
+
 # ---- signatures and type objects ----
 
 @pytest.mark.parametrize("cls,sig", [
