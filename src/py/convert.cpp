@@ -236,7 +236,8 @@ Ref from_duration_seconds(__int128 seconds) {
     unsigned __int128 magnitude = negative ? -static_cast<unsigned __int128>(days) : days;
     std::string digits;
     do digits.insert(digits.begin(), static_cast<char>('0' + magnitude % 10)); while ((magnitude /= 10) != 0);
-    raise(PyExc_OverflowError, "days=" + std::string(negative ? "-" : "") + digits + "; must have magnitude <= 999999999");
+    raise(PyExc_OverflowError,
+          "days=" + std::string(negative ? "-" : "") + digits + "; must have magnitude <= 999999999");
   }
   const int64_t s = static_cast<int64_t>(seconds);
   return Ref::check(PyObject_CallFunction(g_dt.timedelta_type, "LL", static_cast<long long>(floor_div(s, 86400)),
