@@ -30,6 +30,16 @@ native: native-deps venv
 test: install native
 	cd $(NATIVE_BUILD) && $(abspath $(VENV)/bin/ctest) --output-on-failure
 
+# Benchmarks: native (Google Benchmark) and Python side by side with their yardsticks.
+bench: install
+	@dpkg -s libbenchmark-dev >/dev/null 2>&1 || (apt-get update -qq && apt-get install -y -qq libbenchmark-dev)
+	$(PY) -m pip install -q --no-build-isolation -Cbuild-dir=build/wheel ".[bench]"
+	$(VENV)/bin/cmake -S . -B build/bench -G Ninja -DCMAKE_MAKE_PROGRAM=$(abspath $(VENV)/bin/ninja) \
+	  -DKELVANE_BUILD_MODULE=OFF -DKELVANE_BENCH=ON -DPython3_EXECUTABLE=$(abspath $(PY)) >/dev/null
+	$(VENV)/bin/cmake --build build/bench -j $(JOBS)
+	./build/bench/native_bench
+	PYTHONPATH=build/bench/floor $(PY) bench/run_all.py
+
 demo: install
 	$(PY) examples/demo.py
 

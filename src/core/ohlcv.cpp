@@ -76,6 +76,14 @@ std::optional<OhlcvBar> ArcOhlcvReader::get(uint64_t index) const {
   return bars[index];
 }
 
+std::optional<OhlcvBar> ArcOhlcvReader::get_with_len(uint64_t index, uint64_t& len) const {
+  ReadLock l(*arc_);
+  const auto& bars = l.data().bars;
+  len = bars.size();
+  if (index >= bars.size()) return std::nullopt;
+  return bars[index];
+}
+
 std::optional<OhlcvBar> ArcOhlcvReader::at(int32_t index) const {
   ReadLock l(*arc_);
   const auto& bars = l.data().bars;

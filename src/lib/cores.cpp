@@ -1,5 +1,8 @@
 #include "lib/cores.hpp"
 
+#include <algorithm>
+#include <cmath>
+
 namespace kv::lib {
 
 double EmaState::update(const FloatSeries& x, std::optional<int64_t> n, std::optional<double> alpha) {
@@ -20,6 +23,138 @@ double EmaState::update(const FloatSeries& x, std::optional<int64_t> n, std::opt
   }
   last = result;
   return result;
+}
+
+namespace {
+
+// A window of n elements that the history can fill: 1 <= n <= x.size().
+// Any other window reaches an element that does not exist.
+bool window_exists(const FloatSeries& x, int64_t n) { return n >= 1 && static_cast<uint64_t>(n) <= x.size(); }
+
+}  // namespace
+
+double wma(const FloatSeries& x, int64_t n) {
+  if (!window_exists(x, n)) return kNaN;
+  const double nf = static_cast<double>(n);
+  double norm = 0.0, total = 0.0;
+  for (int64_t j = 0; j < n; ++j) {
+    // The weight (n - j) * n as a float. Both factors are below 2^53 (n is
+    // bounded by the history), so the float product rounds the exact integer
+    // product once, as its conversion would, without overflowing where the
+    // integer product could.
+    const double w = static_cast<double>(n - j) * nf;
+    norm = norm + w;
+    const double v = x[static_cast<uint64_t>(j)];
+    if (rt::na(v)) return kNaN;
+    total = total + w * v;
+  }
+  return total / norm;
+}
+
+double rate_of_change(const FloatSeries& x, int64_t n) {
+  if (n < 0 || static_cast<uint64_t>(n) >= x.size()) return kNaN;
+  const double past = x[static_cast<uint64_t>(n)];
+  const double d = x[0] - past;
+  const double p = 100.0 * d;
+  return p / past;
+}
+
+namespace {
+
+template <class Better>
+OptInt extreme_offset(ExtremeOffsetState& state, const FloatSeries& x, int64_t length, Better better) {
+  ++state.bar_count;
+  if (state.warmup && state.bar_count < length) return OptInt::none();
+  double best = x[0];
+  uint64_t best_offset = 0;
+  const auto visit = [&](uint64_t k) {
+    if (k >= x.size()) return;
+    const double v = x[k];
+    if (rt::na(v) || rt::na(best)) return;
+    if (better(v, best)) {
+      best = v;
+      best_offset = k;
+    }
+  };
+  if (length >= 2) {
+    // Offsets 1 .. length - 1; those beyond the history do not exist.
+    const uint64_t end = std::min<uint64_t>(static_cast<uint64_t>(length), x.size());
+    for (uint64_t k = 1; k < end; ++k) visit(k);
+  } else if (length <= 0) {
+    // The downward visit from 1 towards length - 1 stops at 0, the lowest offset.
+    visit(1);
+    visit(0);
+  }
+  return OptInt::of(-static_cast<int64_t>(best_offset));
+}
+
+}  // namespace
+
+OptInt highestbars(ExtremeOffsetState& state, const FloatSeries& x, int64_t length) {
+  return extreme_offset(state, x, length, [](double v, double best) { return v >= best; });
+}
+
+OptInt lowestbars(ExtremeOffsetState& state, const FloatSeries& x, int64_t length) {
+  return extreme_offset(state, x, length, [](double v, double best) { return v <= best; });
+}
+
+double value_at(const FloatSeries& x, OptInt offset) {
+  // A result is 0 or negative and never below minus the history length.
+  return offset.present ? x[static_cast<uint64_t>(-offset.value)] : kNaN;
+}
+
+double tr(const rt::RuntimeCtx& rt, bool handle_na) {
+  const double h = rt.high[0], l = rt.low[0];
+  const bool has_previous = rt.high.size() >= 2 && rt.low.size() >= 2 && rt.close.size() >= 2;
+  if (!has_previous || rt::na(rt.high[1]) || rt::na(rt.low[1]) || rt::na(rt.close[1]))
+    return handle_na ? h - l : kNaN;
+  const double c1 = rt.close[1];
+  const double range = h - l, up = std::fabs(h - c1), down = std::fabs(l - c1);
+  if (rt::na(range) || rt::na(up) || rt::na(down)) return kNaN;
+  return std::max(std::max(range, up), down);
+}
+
+double atr(AtrState& state, const rt::RuntimeCtx& rt, std::optional<int64_t> length) {
+  state.tr.next();
+  state.tr.set(tr(rt, true));
+  std::optional<double> alpha;
+  if (length) alpha = 1.0 / static_cast<double>(*length);
+  return state.ema.update(state.tr, length, alpha);
+}
+
+double dev(RollingSum& sum, const FloatSeries& src, int64_t length) {
+  sum.update(src, length);
+  const double m = sum.window_mean(length);
+  if (rt::na(m) || !window_exists(src, length)) return kNaN;
+  double total = 0.0;
+  for (uint64_t i = 0; i < static_cast<uint64_t>(length); ++i) {
+    const double d = std::fabs(src[i] - m);
+    if (rt::na(d)) return kNaN;
+    total = total + d;
+  }
+  return total / static_cast<double>(length);
+}
+
+double stdev(RollingSum& sum, const FloatSeries& src, std::optional<int64_t> length, std::optional<BoolNa> biased) {
+  if (!length) {
+    sum.update(src[0], src[0]);
+    return kNaN;
+  }
+  const int64_t n = *length;
+  sum.update(src, n);
+  const double m = sum.window_mean(n);
+  if (rt::na(m) || !window_exists(src, n)) return kNaN;
+  constexpr double kZeroTolerance = 1e-10;
+  double total = 0.0;
+  for (uint64_t i = 0; i < static_cast<uint64_t>(n); ++i) {
+    double d = src[i] - m;
+    if (rt::na(d)) return kNaN;
+    if (std::fabs(d) <= kZeroTolerance) d = 0.0;
+    total = total + d * d;
+  }
+  const bool divide_by_n = !biased || *biased == rt::kTrue;
+  const double divisor = static_cast<double>(divide_by_n ? n : n - 1);  // n >= 1 here
+  return std::sqrt(total / divisor);
 }
 
 }  // namespace kv::lib

@@ -1,14 +1,23 @@
 #pragma once
 // Averaging and other cores embedded by several indicators. Each keeps the
 // exact grouping of float operations, so results agree to the last bit.
+//
+// Every core reads a float series owned by the caller, whose last element is
+// the current value (x[0]); x[k] is the value k bars back and NaN before the
+// start. Lengths are signed and never range-checked: a length at or beyond
+// the history gives NaN (or, for the searches, skips the missing offsets), so
+// no loop runs further than the history, whatever the length.
 #include <cstdint>
 #include <optional>
 
+#include "runtime/ctx.hpp"
 #include "runtime/series.hpp"
 
 namespace kv::lib {
 
+using rt::BoolNa;
 using rt::FloatSeries;
+using rt::OptInt;
 
 // Sum of the last n inputs, kept incrementally.
 struct RollingSum {
@@ -35,5 +44,58 @@ struct EmaState {
 
   double update(const FloatSeries& x, std::optional<int64_t> n, std::optional<double> alpha = std::nullopt);
 };
+
+// Linearly weighted average of x[0] .. x[n-1], the newest weighing n * n and
+// the oldest n. NaN when any of them is NaN or missing, and for n <= 0.
+// Reads the series only; costs O(n) per call.
+double wma(const FloatSeries& x, int64_t n);
+
+// Rate of change in percent over n bars: (100 * (x[0] - x[n])) / x[n].
+// NaN when x[n] does not exist (n negative or not below the history length).
+double rate_of_change(const FloatSeries& x, int64_t n);
+
+// State of one extreme-offset search; an indicator that searches both the
+// highest and the lowest value owns two.
+struct ExtremeOffsetState {
+  bool warmup = true;     // never cleared
+  int64_t bar_count = 0;  // calls so far, warm-up included
+};
+
+// Minus the offset of the highest (lowest) value among the current bar and
+// the length - 1 bars before it: 0 or negative, absent while fewer than
+// `length` calls have been made. NaN values are skipped, ties go to the
+// oldest bar, and a NaN current value is never replaced. A length <= 0
+// compares only the current and the previous value.
+OptInt highestbars(ExtremeOffsetState& state, const FloatSeries& x, int64_t length);
+OptInt lowestbars(ExtremeOffsetState& state, const FloatSeries& x, int64_t length);
+// The value a search result points at: x[-offset], NaN when absent.
+double value_at(const FloatSeries& x, OptInt offset);
+
+// True range of the current bar from the high, low and close series of the
+// runtime context (which already holds the current bar). Without a usable
+// previous bar it is high - low when handle_na is set, else NaN.
+double tr(const rt::RuntimeCtx& rt, bool handle_na);
+
+// Average true range: the true ranges smoothed as rma (alpha = 1 / length).
+struct AtrState {
+  EmaState ema;
+  FloatSeries tr;  // one true range per call
+};
+// One step of the average true range; an absent length gives NaN (the true
+// range is still recorded).
+double atr(AtrState& state, const rt::RuntimeCtx& rt, std::optional<int64_t> length);
+
+// Mean absolute deviation of the last `length` elements of src from their
+// window mean. Updates `sum` with src[0] entering and src[length] leaving;
+// call once per step after src received the current input.
+double dev(RollingSum& sum, const FloatSeries& src, int64_t length);
+
+// Standard deviation of the last `length` elements of src, deviations of at
+// most 1e-10 counting as 0. Divides by length when `biased` is true or
+// absent, by length - 1 when it is false or na. Updates `sum` as dev does;
+// without a length the input still enters and leaves the sum and the result
+// is NaN.
+double stdev(RollingSum& sum, const FloatSeries& src, std::optional<int64_t> length,
+             std::optional<BoolNa> biased = std::nullopt);
 
 }  // namespace kv::lib

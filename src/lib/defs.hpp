@@ -5,9 +5,34 @@
 namespace kv::lib {
 
 // One line per indicator, in the order of the registration table.
+extern const IndicatorDef cum_def;
+extern const IndicatorDef change_def;
+extern const IndicatorDef barssince_def;
+extern const IndicatorDef roc_def;
+extern const IndicatorDef crossover_def;
+extern const IndicatorDef crossunder_def;
+extern const IndicatorDef cross_def;
+extern const IndicatorDef highestbars_def;
+extern const IndicatorDef lowestbars_def;
+extern const IndicatorDef highest_def;
+extern const IndicatorDef lowest_def;
 extern const IndicatorDef swma_def;
 extern const IndicatorDef sma_def;
 extern const IndicatorDef ema_def;
 extern const IndicatorDef rma_def;
+extern const IndicatorDef wma_def;
+extern const IndicatorDef lwma_def;
+extern const IndicatorDef hma_def;
+extern const IndicatorDef vwma_def;
+extern const IndicatorDef dev_def;
+extern const IndicatorDef tr_def;
+extern const IndicatorDef atr_def;
+extern const IndicatorDef rsi_def;
+extern const IndicatorDef stdev_def;
+extern const IndicatorDef awesome_oscillator_def;
+extern const IndicatorDef coppock_curve_def;
+extern const IndicatorDef macd_def;
+extern const IndicatorDef price_oscillator_def;
+extern const IndicatorDef volume_oscillator_def;
 
 }  // namespace kv::lib

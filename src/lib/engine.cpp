@@ -4,8 +4,7 @@ namespace kv::lib {
 
 Result run_step(const IndicatorDef& def, IndicatorState& state, const Args& args) {
   if (def.validate) def.validate(args);
-  const OhlcvBar bar = state.rt.current_bar();
-  state.rt.record(bar);
+  state.rt.record(state.rt.read());
   Result r;
   def.step(state, args, r);
   return r;
@@ -15,6 +14,15 @@ std::vector<Result> run_collect(const IndicatorDef& def, IndicatorState& state, 
                                 const Args& scalars, const CollectInputs& inputs) {
   if (def.validate) def.validate(scalars);
   std::vector<Result> out;
+  {
+    SharedBorrowGuard g(cursor.borrow);
+    const uint64_t count = cursor.ohlcv->len();
+    const uint64_t first = cursor.is_initialized ? cursor.bar_index + 1 : 0;
+    if (first < count) {
+      out.reserve(count - first);
+      state.reserve_more(count - first);
+    }
+  }
   Args args = scalars;
   while (auto index = kv::ctx::next(cursor)) {
     for (int p = 0; p < def.nparams; ++p) {

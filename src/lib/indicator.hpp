@@ -58,6 +58,8 @@ struct Result {
 struct IndicatorState {
   explicit IndicatorState(SharedCtx c) : rt(std::move(c)) {}
   virtual ~IndicatorState() = default;
+  // Room for n more steps; states with series of their own may add theirs.
+  virtual void reserve_more(uint64_t n) { rt.reserve_more(n); }
   rt::RuntimeCtx rt;
 };
 

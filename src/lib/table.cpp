@@ -5,18 +5,42 @@ namespace kv::lib {
 
 namespace {
 const IndicatorDef* const kDefs[] = {
-    // 1 accdist, 2 cum, 3 change, 4 barssince, 5 roc, 6 crossover, 7 crossunder, 8 cross,
-    // 9 highestbars, 10 lowestbars, 11 highest, 12 lowest
+    // 1 accdist
+    &cum_def,  // 2
+    &change_def,  // 3
+    &barssince_def,  // 4
+    &roc_def,  // 5
+    &crossover_def,  // 6
+    &crossunder_def,  // 7
+    &cross_def,  // 8
+    &highestbars_def,  // 9
+    &lowestbars_def,  // 10
+    &highest_def,  // 11
+    &lowest_def,  // 12
     &swma_def,  // 13
-    &sma_def,   // 14
-    &ema_def,   // 15
-    &rma_def,   // 16
-    // 17 wma, 18 lwma, 19 hma, 20 vwma, 21 dev, 22 tr, 23 atr, 24 rsi, 25 cci, 26 stdev,
-    // 27 aroon, 28 supertrend, 29 awesome_oscillator, 30 balance_of_power,
-    // 31 bollinger_bands_pct_b, 32 bollinger_bands_width, 33 bollinger_bands,
-    // 34 chaikin_money_flow, 35 chande_kroll_stop, 36 choppiness_index, 37 coppock_curve,
-    // 38 donchian_channel, 39 macd, 40 price_oscillator, 41 relative_vigor_index,
-    // 42 relative_volatility_index, 43 ultimate_oscillator, 44 volume_oscillator,
+    &sma_def,  // 14
+    &ema_def,  // 15
+    &rma_def,  // 16
+    &wma_def,  // 17
+    &lwma_def,  // 18
+    &hma_def,  // 19
+    &vwma_def,  // 20
+    &dev_def,  // 21
+    &tr_def,  // 22
+    &atr_def,  // 23
+    &rsi_def,  // 24
+    // 25 cci
+    &stdev_def,  // 26
+    // 27 aroon, 28 supertrend
+    &awesome_oscillator_def,  // 29
+    // 30 balance_of_power, 31 bollinger_bands_pct_b, 32 bollinger_bands_width, 33 bollinger_bands,
+    // 34 chaikin_money_flow, 35 chande_kroll_stop, 36 choppiness_index
+    &coppock_curve_def,  // 37
+    // 38 donchian_channel
+    &macd_def,  // 39
+    &price_oscillator_def,  // 40
+    // 41 relative_vigor_index, 42 relative_volatility_index, 43 ultimate_oscillator
+    &volume_oscillator_def,  // 44
     // 45 vortex_indicator, 46 williams_pct_r
 };
 }  // namespace

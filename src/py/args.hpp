@@ -33,10 +33,9 @@ class Args {
   // Runs a converter on argument i; a TypeError it raises is prefixed with the name.
   template <class F>
   auto convert(int i, F&& f) const -> decltype(f(static_cast<PyObject*>(nullptr))) {
-    // A missing argument is the call's error, not the argument's: it is not prefixed.
-    PyObject* o = required(i);
+    PyObject* value = required(i);
     try {
-      return f(o);
+      return f(value);
     } catch (const PyErrorSet&) {
       prefix_type_error(name(i));
       throw;

@@ -1,18 +1,24 @@
 #include "runtime/ctx.hpp"
 
+#include "core/error.hpp"
+
 namespace kv::rt {
 
 namespace {
 OptInt ms_of(const std::optional<UtcDateTime>& t) { return t ? OptInt::of(t->to_unix_ms()) : OptInt::none(); }
 }  // namespace
 
-void RuntimeCtx::record(const OhlcvBar& b) {
-  uint64_t index, count;
-  {
-    SharedBorrowGuard g(ctx_->borrow);
-    index = ctx_->bar_index;
-    count = ctx_->ohlcv->len();
-  }
+RuntimeCtx::BarRead RuntimeCtx::read() const {
+  SharedBorrowGuard g(ctx_->borrow);
+  uint64_t count = 0;
+  auto bar = ctx_->ohlcv->get_with_len(ctx_->bar_index, count);
+  if (!bar) fail(ErrKind::Index, "No bar at index " + std::to_string(ctx_->bar_index));
+  return BarRead{*bar, ctx_->bar_index, count};
+}
+
+void RuntimeCtx::record(const BarRead& r) {
+  const OhlcvBar& b = r.bar;
+  const uint64_t index = r.index, count = r.count;
   open.push(b.open);
   high.push(b.high);
   low.push(b.low);
@@ -25,6 +31,11 @@ void RuntimeCtx::record(const OhlcvBar& b) {
   last_bar_index.push(OptInt::of(count == 0 ? 0 : static_cast<int64_t>(count - 1)));
   open_time.push(ms_of(b.open_time));
   close_time.push(ms_of(b.close_time));
+}
+
+void RuntimeCtx::reserve_more(uint64_t n) {
+  for (FloatSeries* f : {&open, &high, &low, &close, &volume, &hl2, &hlc3, &hlcc4}) f->reserve_more(n);
+  for (IntSeries* i : {&bar_index, &last_bar_index, &open_time, &close_time}) i->reserve_more(n);
 }
 
 }  // namespace kv::rt

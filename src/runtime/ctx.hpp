@@ -10,12 +10,20 @@ class RuntimeCtx {
  public:
   explicit RuntimeCtx(SharedCtx ctx) : ctx_(std::move(ctx)) {}
 
-  // The bar under the cursor; fails (changing nothing) when there is none.
-  OhlcvBar current_bar() const { return kv::ctx::bar(*ctx_); }
+  // What one step records: the bar under the cursor, its index and the bar count.
+  struct BarRead {
+    OhlcvBar bar;
+    uint64_t index;
+    uint64_t count;
+  };
+  // Reads the bar under the cursor; fails (changing nothing) when there is none.
+  BarRead read() const;
   // Record one bar into all twelve series (one element each).
-  void record(const OhlcvBar& bar);
-  // current_bar() then record(): one computation step of the runtime.
-  void update() { record(current_bar()); }
+  void record(const BarRead& read);
+  // Room for n more bars in every series, so a long run does not regrow them.
+  void reserve_more(uint64_t n);
+  // read() then record(): one computation step of the runtime.
+  void update() { record(read()); }
 
   const SharedCtx& handle() const { return ctx_; }
 

@@ -1,0 +1,50 @@
+// Change and accumulation: change, cum, roc.
+#include "lib/cores.hpp"
+#include "lib/defs.hpp"
+
+namespace kv::lib {
+
+namespace {
+
+constexpr int64_t kDefaultLength = 14;
+
+struct SrcState : IndicatorState {
+  using IndicatorState::IndicatorState;
+  FloatSeries src;
+};
+
+void change_step(SrcState& s, const Args& a, Result& r) {
+  s.src.push(a[0].f);
+  r.f[0] = s.src[0] - s.src[1];
+}
+
+void roc_step(SrcState& s, const Args& a, Result& r) {
+  s.src.push(a[0].f);
+  r.f[0] = rate_of_change(s.src, length_or(a[1], kDefaultLength));
+}
+
+struct CumState : IndicatorState {
+  using IndicatorState::IndicatorState;
+  FloatSeries src;
+  double total = 0.0;
+};
+
+// A NaN input makes the total NaN; the next number starts it afresh.
+void cum_step(CumState& s, const Args& a, Result& r) {
+  s.src.push(a[0].f);
+  const double x = s.src[0];
+  s.total = rt::na(x) ? kNaN : rt::nz(s.total) + x;
+  r.f[0] = s.total;
+}
+
+constexpr ParamKind S = ParamKind::Series, L = ParamKind::Length;
+
+}  // namespace
+
+const IndicatorDef cum_def = define<CumState, cum_step>("Incr_fn_cum_c15799", ResultKind::Float, {{{"_4962_src", S}}}, 1);
+const IndicatorDef change_def =
+    define<SrcState, change_step>("Incr_fn_change_0e0bb9", ResultKind::Float, {{{"_4964_src", S}}}, 1);
+const IndicatorDef roc_def =
+    define<SrcState, roc_step>("Incr_fn_roc_76cd15", ResultKind::Float, {{{"_4968_src", S}, {"_4969_length", L}}}, 2);
+
+}  // namespace kv::lib
