@@ -228,8 +228,17 @@ Ref from_opt_instant(const std::optional<UtcDateTime>& t) { return t ? from_inst
 Ref from_duration_seconds(__int128 seconds) {
   // timedelta's range: 999999999 days, 23:59:59.999999 either way.
   constexpr __int128 kMaxSeconds = static_cast<__int128>(999999999) * 86400 + 86399;
-  if (seconds > kMaxSeconds || seconds < -kMaxSeconds - 1)
-    raise(PyExc_OverflowError, "days=1000000000; must have magnitude <= 999999999");
+  if (seconds > kMaxSeconds || seconds < -kMaxSeconds - 1) {
+    // The interpreter's own wording, with the days this duration would have.
+    __int128 days = seconds / 86400;
+    if (seconds % 86400 < 0) --days;
+    const bool negative = days < 0;
+    unsigned __int128 magnitude = negative ? -static_cast<unsigned __int128>(days) : days;
+    std::string digits;
+    do digits.insert(digits.begin(), static_cast<char>('0' + magnitude % 10)); while ((magnitude /= 10) != 0);
+    raise(PyExc_OverflowError,
+          "days=" + std::string(negative ? "-" : "") + digits + "; must have magnitude <= 999999999");
+  }
   const int64_t s = static_cast<int64_t>(seconds);
   return Ref::check(PyObject_CallFunction(g_dt.timedelta_type, "LL", static_cast<long long>(floor_div(s, 86400)),
                                           static_cast<long long>(floor_mod(s, 86400))));
