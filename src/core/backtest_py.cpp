@@ -4,6 +4,7 @@
 namespace kv {
 
 void add_backtest_results(py::TypeBuilder& b);
+void add_backtest_export(py::TypeBuilder& b);
 
 namespace {
 
@@ -126,6 +127,7 @@ PyTypeObject* backtest_type() {
       .slot(Py_tp_iternext, reinterpret_cast<void*>(&py::unary_entry<&iternext>))
       .slot(Py_sq_length, reinterpret_cast<void*>(&py::len_entry<&length>));
   add_backtest_results(b);
+  add_backtest_export(b);
   return py::finish_type<PyBacktest>(b, kPyBacktestTypeName);
 }
 
