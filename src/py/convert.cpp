@@ -225,6 +225,50 @@ Ref from_instant(const UtcDateTime& t) {
 
 Ref from_opt_instant(const std::optional<UtcDateTime>& t) { return t ? from_instant(*t) : none(); }
 
+namespace {
+
+// Makes datetimes through the public constructor with one argument tuple that
+// is refilled between calls while nothing else holds it.
+class DatetimeMaker {
+ public:
+  Ref make(const UtcDateTime& t) {
+    const CivilFields c = t.civil();
+    if (!args_ || Py_REFCNT(args_.get()) != 1) {
+      args_ = Ref::check(PyTuple_New(8));
+      year_value_ = INT32_MIN;
+      PyTuple_SetItem(args_.get(), 7, Ref::borrow(g_dt.utc).release());
+    }
+    if (c.year != year_value_) {
+      set(0, Ref::check(PyLong_FromLong(c.year)));
+      year_value_ = c.year;
+    }
+    set(1, Ref::check(PyLong_FromUnsignedLong(c.month)));
+    set(2, Ref::check(PyLong_FromUnsignedLong(c.day)));
+    set(3, Ref::check(PyLong_FromUnsignedLong(c.hour)));
+    set(4, Ref::check(PyLong_FromUnsignedLong(c.minute)));
+    set(5, Ref::check(PyLong_FromUnsignedLong(c.second)));
+    set(6, Ref::check(PyLong_FromUnsignedLong(c.nanosecond / 1000)));
+    return Ref::check(PyObject_Call(g_dt.datetime_type, args_.get(), nullptr));
+  }
+
+ private:
+  void set(Py_ssize_t i, Ref v) {
+    if (PyTuple_SetItem(args_.get(), i, v.release()) < 0) throw PyErrorSet{};
+  }
+  Ref args_;
+  int32_t year_value_ = INT32_MIN;
+};
+
+}  // namespace
+
+Ref instant_list(const std::vector<std::optional<UtcDateTime>>& values) {
+  Ref list = new_list(static_cast<Py_ssize_t>(values.size()));
+  DatetimeMaker maker;
+  for (size_t i = 0; i < values.size(); ++i)
+    list_set(list.get(), static_cast<Py_ssize_t>(i), values[i] ? maker.make(*values[i]) : none());
+  return list;
+}
+
 Ref from_duration_seconds(__int128 seconds) {
   // timedelta's range: 999999999 days, 23:59:59.999999 either way.
   constexpr __int128 kMaxSeconds = static_cast<__int128>(999999999) * 86400 + 86399;
