@@ -200,6 +200,14 @@ struct TimeColumn {
   }
 };
 
+// The UTC values of a tz-aware datetime64 Series as a naive numpy datetime64
+// array (a view, no copy).
+Ref utc_ticks(PyObject* col) {
+  Ref dt = Ref::steal(PyObject_GetAttrString(col, "dt"));
+  Ref naive = dt ? Ref::steal(PyObject_CallMethod(dt.get(), "tz_convert", "O", Py_None)) : Ref();
+  return naive ? Ref::steal(PyObject_CallMethod(naive.get(), "to_numpy", nullptr)) : Ref();
+}
+
 // The bulk read of a tz-aware datetime64 Series: its elements would iterate as
 // Timestamps in the Series' zone, and NaT ticks are absent times. Anything
 // unexpected, the zone check included, leaves the column to the per-element
@@ -209,7 +217,7 @@ bool bulk_times(PyObject* col, const KnownTypes& k, TimeColumn& c) {
   Ref dtype = Ref::steal(PyObject_GetAttrString(col, "dtype"));
   Ref tz = dtype ? Ref::steal(PyObject_GetAttrString(dtype.get(), "tz")) : Ref();
   size_t unit = 0;
-  Ref bytes = tz && tz.get() != Py_None ? array_bytes(bulk_values(col, k).get(), k, kDatetime64, unit) : Ref();
+  Ref bytes = tz && tz.get() != Py_None ? array_bytes(utc_ticks(col).get(), k, kDatetime64, unit) : Ref();
   PyErr_Clear();
   if (!bytes) return false;
   Raw8 raw(std::move(bytes));
@@ -284,9 +292,10 @@ Ref from_pandas(PyObject*, const Args& a) {
   times[1] = time_column(df, "close_time", k);
   const size_t n = common_length(times, floats);
 
-  std::vector<OhlcvBar> bars(n);
+  std::vector<OhlcvBar> bars;
+  bars.reserve(n);
   for (size_t i = 0; i < n; ++i) {
-    OhlcvBar& b = bars[i];
+    OhlcvBar& b = bars.emplace_back();
     if (times[0]) b.open_time = times[0]->at(i);
     if (times[1]) b.close_time = times[1]->at(i);
     if (floats[0]) b.open = floats[0]->at(i);

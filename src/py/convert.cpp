@@ -227,36 +227,34 @@ Ref from_opt_instant(const std::optional<UtcDateTime>& t) { return t ? from_inst
 
 namespace {
 
-// Makes datetimes through the public constructor with one argument tuple that
-// is refilled between calls while nothing else holds it.
+// datetime.fromisoformat of "YYYY-MM-DDTHH:MM:SS.ffffff+00:00" gives the same
+// datetime as the constructor, tzinfo timezone.utc included, at a fraction of
+// the cost of its argument parsing.
 class DatetimeMaker {
  public:
+  DatetimeMaker() : parse_(Ref::check(PyObject_GetAttrString(g_dt.datetime_type, "fromisoformat"))) {}
+
   Ref make(const UtcDateTime& t) {
     const CivilFields c = t.civil();
-    if (!args_ || Py_REFCNT(args_.get()) != 1) {
-      args_ = Ref::check(PyTuple_New(8));
-      year_value_ = INT32_MIN;
-      PyTuple_SetItem(args_.get(), 7, Ref::borrow(g_dt.utc).release());
-    }
-    if (c.year != year_value_) {
-      set(0, Ref::check(PyLong_FromLong(c.year)));
-      year_value_ = c.year;
-    }
-    set(1, Ref::check(PyLong_FromUnsignedLong(c.month)));
-    set(2, Ref::check(PyLong_FromUnsignedLong(c.day)));
-    set(3, Ref::check(PyLong_FromUnsignedLong(c.hour)));
-    set(4, Ref::check(PyLong_FromUnsignedLong(c.minute)));
-    set(5, Ref::check(PyLong_FromUnsignedLong(c.second)));
-    set(6, Ref::check(PyLong_FromUnsignedLong(c.nanosecond / 1000)));
-    return Ref::check(PyObject_Call(g_dt.datetime_type, args_.get(), nullptr));
+    // Years outside 1..9999 get the constructor's own error.
+    if (c.year < 1 || c.year > 9999) return from_instant(t);
+    char text[] = "0000-00-00T00:00:00.000000+00:00";
+    digits(text, 4, static_cast<uint32_t>(c.year));
+    digits(text + 5, 2, c.month);
+    digits(text + 8, 2, c.day);
+    digits(text + 11, 2, c.hour);
+    digits(text + 14, 2, c.minute);
+    digits(text + 17, 2, c.second);
+    digits(text + 20, 6, c.nanosecond / 1000);
+    Ref str = Ref::check(PyUnicode_DecodeLatin1(text, sizeof text - 1, nullptr));
+    return Ref::check(PyObject_CallFunctionObjArgs(parse_.get(), str.get(), nullptr));
   }
 
  private:
-  void set(Py_ssize_t i, Ref v) {
-    if (PyTuple_SetItem(args_.get(), i, v.release()) < 0) throw PyErrorSet{};
+  static void digits(char* at, int width, uint32_t value) {
+    for (int i = width - 1; i >= 0; --i, value /= 10) at[i] = static_cast<char>('0' + value % 10);
   }
-  Ref args_;
-  int32_t year_value_ = INT32_MIN;
+  Ref parse_;
 };
 
 }  // namespace
