@@ -5,6 +5,7 @@
 // plain float64 and tz-aware datetime64 kinds are read in bulk from their
 // bytes instead; every other column takes the per-element path. Both give the
 // same values and the same errors.
+#include <algorithm>
 #include <bit>
 #include <cstring>
 
@@ -66,7 +67,7 @@ template <class T, class Convert>
 std::vector<T> read_elements(PyObject* col, Convert&& convert) {
   const Py_ssize_t n = py::sequence_size(col);  // refuses str and non-sequences
   std::vector<T> out;
-  out.reserve(static_cast<size_t>(n));
+  out.reserve(static_cast<size_t>(std::min<Py_ssize_t>(n, 1 << 20)));  // a length is only a hint
   Ref it = Ref::check(PyObject_GetIter(col));
   while (Ref item = Ref::steal(PyIter_Next(it.get()))) out.push_back(convert(item.get()));
   if (PyErr_Occurred()) throw py::PyErrorSet{};

@@ -85,15 +85,17 @@ def recorded_frames(monkeypatch):
 
 
 def test_to_pandas_calls_DataFrame_with_the_column_dict(recorded_frames):
-    assert kc.Ohlcv.from_bars(EDGE_BARS[:2]).to_pandas() == "frame"
+    store = kc.Ohlcv.from_bars(EDGE_BARS)
+    assert store.to_pandas() == "frame"
     [(args, kwargs)] = recorded_frames
     assert kwargs == {} and len(args) == 1
     columns = args[0]
     assert type(columns) is dict and list(columns) == list(FIELDS)
-    assert all(type(v) is list and len(v) == 2 for v in columns.values())
-    assert columns["open_time"] == [utc(2024, 1, 2, 3, 4, 5, 123456), None]
-    assert columns["open_time"][0].tzinfo is UTC
-    assert [exact(x) for x in columns["low"]] == [exact(0.5), exact(float("-inf"))]
+    assert all(type(v) is list for v in columns.values())
+    for name in FIELDS:
+        assert [exact(v) for v in columns[name]] == [exact(getattr(b, name)) for b in EDGE_BARS]
+    times = [t for name in FIELDS[:2] for t in columns[name] if t is not None]
+    assert all(type(t) is datetime and t.tzinfo is UTC for t in times)
     assert all(type(x) is float for c in FLOATS for x in columns[c])
 
 
@@ -172,6 +174,7 @@ PLUS_ONE = datetime(2024, 1, 1, tzinfo=timezone(timedelta(hours=1)))
         (Cols(open=iter([1.0])), TypeError, "'list_iterator' object cannot be converted to 'Sequence'"),
         (Cols(open=[1.0, None]), TypeError, "must be real number, not NoneType"),
         (Cols(high=pd.Series([1.0, "x"], dtype=object)), TypeError, "must be real number, not str"),
+        (Cols(low=pd.Series([1.0, None], dtype="Float64")), TypeError, "must be real number, not NAType"),
         (Cols(open_time=[5]), TypeError, "'int' object cannot be converted to 'PyDateTime'"),
         (Cols(open_time=[NAIVE]), TypeError, "expected a datetime with non-None tzinfo"),
         (Cols(time=pd.Series([NAIVE])), TypeError, "expected a datetime with non-None tzinfo"),
@@ -185,7 +188,7 @@ PLUS_ONE = datetime(2024, 1, 1, tzinfo=timezone(timedelta(hours=1)))
          "column 'open' has length 3, but column 'open_time' has length 2"),
         (Raising(), RuntimeError, "broken column"),
     ],
-    ids=["str-float-column", "str-time-column", "not-a-sequence", "iterator", "none-element", "str-element",
+    ids=["str-float-column", "str-time-column", "not-a-sequence", "iterator", "none-element", "str-element", "nullable-na",
          "int-time", "naive-time", "naive-series", "plus-one", "berlin-series", "year-20000", "short-close",
          "long-open", "lookup-error"],
 )
