@@ -8,7 +8,7 @@ OhlcvBar OhlcvBar::merge(const OhlcvBar& b) const {
   const OhlcvBar& a = *this;
   OhlcvBar r;
   // An absent open time is the smallest; ties go to `a`.
-  const bool b_opens_first = b.open_time && (!a.open_time || *b.open_time < *a.open_time);
+  const bool b_opens_first = a.open_time && (!b.open_time || *b.open_time < *a.open_time);
   const OhlcvBar& opener = b_opens_first ? b : a;
   r.open_time = opener.open_time;
   r.open = opener.open;

@@ -10,8 +10,10 @@ OhlcvBar bar_from_py(PyObject* o) { return copy_of<OhlcvBar>(o, "OhlcvBar"); }
 
 namespace {
 
+// None is an absent time, and so is pandas' NaT, which a DataFrame row holds
+// where a time is missing.
 std::optional<UtcDateTime> opt_instant(PyObject* o) {
-  if (o == Py_None) return std::nullopt;
+  if (o == Py_None || type_name_of(o) == "NaTType") return std::nullopt;
   return to_instant(o);
 }
 

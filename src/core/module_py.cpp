@@ -1,4 +1,5 @@
 // Module start of kelvane_core: the registration order is this file's table.
+#include "core/backtest_types_py.hpp"
 #include "core/types_py.hpp"
 #include "core/version.hpp"
 #include "py/module.hpp"
@@ -19,7 +20,11 @@ const ClassEntry kClasses[] = {
     {"SymKind", &sym_kind_type},
     {"Ohlcv", &ohlcv_type},
     {"Ctx", &ctx_type},
-    // Trade, TradeEvent, TradeDirection, Backtest, Signal
+    {"Trade", &trade_type},
+    {"TradeEvent", &trade_event_type},
+    {"TradeDirection", &trade_direction_type},
+    {"Backtest", &backtest_type},
+    {"Signal", &signal_type},
     {"OhlcvBar", &bar_type},
     {"CtxSkip", &ctx_skip_type},
 };
@@ -30,6 +35,7 @@ void register_all(PyObject* m) {
       py::method<&get_core_version>("_get_core_version", "_get_core_version()"),
   };
   for (auto& f : functions) py::add_function(m, &f);
+  for (auto& f : metric_functions()) py::add_function(m, &f);
 }
 
 PyModuleDef g_def = {PyModuleDef_HEAD_INIT, "kelvane_core", "", 0, nullptr, nullptr, nullptr, nullptr, nullptr};

@@ -23,9 +23,9 @@ struct OhlcvData {
 class StoreLock {
  public:
   void lock_shared();
-  void unlock_shared() noexcept { state_.fetch_sub(1, std::memory_order_release); }
+  void unlock_shared() noexcept { state_.store(state_.load(std::memory_order_relaxed) - 1, std::memory_order_relaxed); }
   void lock();
-  void unlock() noexcept { state_.store(0, std::memory_order_release); }
+  void unlock() noexcept { state_.store(0, std::memory_order_relaxed); }
 
  private:
   std::atomic<int32_t> state_{0};  // -1: one writer, n > 0: n readers

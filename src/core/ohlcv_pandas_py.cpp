@@ -1,8 +1,355 @@
 // Ohlcv.from_pandas, Ohlcv.to_pandas and the column forms.
+//
+// Columns are read through attribute access and element iteration, so any
+// object with the column attributes serves. pandas and numpy objects of the
+// plain float64 and tz-aware datetime64 kinds are read in bulk from their
+// bytes instead; every other column takes the per-element path. Both give the
+// same values and the same errors.
+#include <algorithm>
+#include <bit>
+#include <cstring>
+
 #include "core/ohlcv_py.hpp"
+#include "core/types_py.hpp"
 
 namespace kv {
 
-std::vector<PyMethodDef> ohlcv_interchange_methods() { return {}; }
+namespace {
+
+using py::Args;
+using py::Ref;
+
+using TimeValues = std::vector<std::optional<UtcDateTime>>;
+using FloatValues = std::vector<double>;
+
+// The pandas and numpy objects that qualify for the bulk reads. They are taken
+// from sys.modules: from_pandas never imports either itself.
+struct KnownTypes {
+  Ref series;   // pandas.Series
+  Ref nat;      // type of pandas.NaT
+  Ref ndarray;  // numpy.ndarray
+
+  static KnownTypes lookup() {
+    KnownTypes k;
+    PyObject* modules = PyImport_GetModuleDict();  // borrowed
+    if (PyObject* pandas = PyDict_GetItemString(modules, "pandas"); pandas && pandas != Py_None) {
+      k.series = Ref::steal(PyObject_GetAttrString(pandas, "Series"));
+      Ref nat = Ref::steal(PyObject_GetAttrString(pandas, "NaT"));
+      if (nat) k.nat = Ref::borrow(reinterpret_cast<PyObject*>(Py_TYPE(nat.get())));
+    }
+    if (PyObject* numpy = PyDict_GetItemString(modules, "numpy"); numpy && numpy != Py_None)
+      k.ndarray = Ref::steal(PyObject_GetAttrString(numpy, "ndarray"));
+    PyErr_Clear();
+    return k;
+  }
+
+  bool is_series(PyObject* o) const { return series && Py_TYPE(o) == reinterpret_cast<PyTypeObject*>(series.get()); }
+  bool is_ndarray(PyObject* o) const {
+    return ndarray && Py_TYPE(o) == reinterpret_cast<PyTypeObject*>(ndarray.get());
+  }
+  bool is_nat(PyObject* o) const { return nat && Py_TYPE(o) == reinterpret_cast<PyTypeObject*>(nat.get()); }
+};
+
+// --- reading columns -------------------------------------------------------
+
+// Whether `obj` has the attribute: AttributeError means absent, any other error propagates.
+bool has_column(PyObject* obj, const char* name) {
+  Ref v = Ref::steal(PyObject_GetAttrString(obj, name));
+  if (v) return true;
+  if (!PyErr_ExceptionMatches(PyExc_AttributeError)) throw py::PyErrorSet{};
+  PyErr_Clear();
+  return false;
+}
+
+// Elements are read by iteration, never by position: a pandas Series with a
+// non-default index takes s[0] as a label.
+template <class T, class Convert>
+std::vector<T> read_elements(PyObject* col, Convert&& convert) {
+  const Py_ssize_t n = py::sequence_size(col);  // refuses str and non-sequences
+  std::vector<T> out;
+  out.reserve(static_cast<size_t>(std::min<Py_ssize_t>(n, 1 << 20)));  // a length is only a hint
+  Ref it = Ref::check(PyObject_GetIter(col));
+  while (Ref item = Ref::steal(PyIter_Next(it.get()))) out.push_back(convert(item.get()));
+  if (PyErr_Occurred()) throw py::PyErrorSet{};
+  return out;
+}
+
+// A numpy array's bytes, when it is a plain one-dimensional array whose dtype
+// text is one of `accepted` (its index goes to `which`). The bytes are an
+// immutable copy, so no later Python call can change what is read from them.
+template <size_t N>
+Ref array_bytes(PyObject* values, const KnownTypes& k, const char* const (&accepted)[N], size_t& which) {
+  static_assert(std::endian::native == std::endian::little, "the dtype texts below are little-endian");
+  if (!values || !k.is_ndarray(values)) return Ref();
+  Ref ndim = Ref::steal(PyObject_GetAttrString(values, "ndim"));
+  if (!ndim || PyLong_AsLong(ndim.get()) != 1) return Ref();
+  Ref dtype = Ref::steal(PyObject_GetAttrString(values, "dtype"));
+  Ref text = dtype ? Ref::steal(PyObject_GetAttrString(dtype.get(), "str")) : Ref();
+  if (!text || !PyUnicode_Check(text.get())) return Ref();
+  for (which = 0; which < N; ++which)
+    if (PyUnicode_CompareWithASCIIString(text.get(), accepted[which]) == 0) break;
+  if (which == N) return Ref();
+  Ref bytes = Ref::steal(PyObject_CallMethod(values, "tobytes", nullptr));
+  if (!bytes || !PyBytes_Check(bytes.get())) return Ref();
+  return bytes;
+}
+
+// The numpy values behind a pandas Series or a numpy array, for the bulk reads.
+Ref bulk_values(PyObject* col, const KnownTypes& k) {
+  if (k.is_ndarray(col)) return Ref::borrow(col);
+  if (k.is_series(col)) return Ref::steal(PyObject_GetAttrString(col, "values"));
+  return Ref();
+}
+
+// Raw little-endian 8-byte elements kept in an immutable bytes object.
+struct Raw8 {
+  Ref bytes;
+  const char* data = nullptr;
+  size_t size = 0;
+
+  explicit Raw8(Ref b) : bytes(std::move(b)) {
+    char* p = nullptr;
+    Py_ssize_t n = 0;
+    if (PyBytes_AsStringAndSize(bytes.get(), &p, &n) < 0) throw py::PyErrorSet{};
+    data = p;
+    size = static_cast<size_t>(n) / 8;
+  }
+  template <class T>
+  T at(size_t i) const {
+    T v;
+    std::memcpy(&v, data + i * 8, 8);
+    return v;
+  }
+};
+
+// A float column: float64 bytes read in bulk, or the per-element values.
+struct FloatColumn {
+  std::optional<Raw8> raw;
+  FloatValues values;
+
+  size_t size() const { return raw ? raw->size : values.size(); }
+  double at(size_t i) const { return raw ? raw->at<double>(i) : values[i]; }
+};
+
+// float64 bytes give exactly the floats that iteration would give.
+FloatColumn read_floats(PyObject* col, const KnownTypes& k) {
+  static const char* const kFloat64[] = {"<f8"};
+  size_t which = 0;
+  Ref bytes = array_bytes(bulk_values(col, k).get(), k, kFloat64, which);
+  PyErr_Clear();
+  FloatColumn c;
+  if (bytes)
+    c.raw.emplace(std::move(bytes));
+  else
+    c.values = read_elements<double>(col, py::to_f64);
+  return c;
+}
+
+// One time element: None and pandas' NaT are absent times.
+std::optional<UtcDateTime> time_element(PyObject* o, const KnownTypes& k) {
+  if (o == Py_None || k.is_nat(o)) return std::nullopt;
+  return py::to_instant(o);
+}
+
+// Ticks of a datetime64 value per second, by the unit in its dtype text.
+constexpr const char* kDatetime64[] = {"<M8[s]", "<M8[ms]", "<M8[us]", "<M8[ns]"};
+constexpr int64_t kTicksPerSecond[] = {1, 1000, 1000000, 1000000000};
+constexpr int64_t kNaTTicks = std::numeric_limits<int64_t>::min();
+// Years 1..9999 span these days from the epoch.
+constexpr int64_t kFirstDay = -719162, kLastDay = 2932896;
+
+// The instant of a datetime64 tick count, cut to whole microseconds (the
+// instant conversion keeps a Timestamp's microseconds and drops its nanoseconds).
+UtcDateTime instant_of_ticks(int64_t ticks, int64_t per_second) {
+  const int64_t secs = floor_div(ticks, per_second);
+  const int64_t sub = floor_mod(ticks, per_second);
+  const int64_t micros = per_second >= 1000000 ? sub / (per_second / 1000000) : sub * (1000000 / per_second);
+  return UtcDateTime{secs, static_cast<uint32_t>(micros * 1000)};
+}
+
+// Whether the column's time zone passes the instant conversion's UTC check,
+// tried on a datetime of the first present instant in that zone.
+bool zone_is_utc(PyObject* tz, const UtcDateTime& first) {
+  try {
+    Ref utc_dt = py::from_instant(first);
+    Ref replace = Ref::check(PyObject_GetAttrString(utc_dt.get(), "replace"));
+    Ref kwargs = Ref::check(PyDict_New());
+    if (PyDict_SetItemString(kwargs.get(), "tzinfo", tz) < 0) throw py::PyErrorSet{};
+    Ref empty = Ref::check(PyTuple_New(0));
+    Ref probe = Ref::check(PyObject_Call(replace.get(), empty.get(), kwargs.get()));
+    py::to_instant(probe.get());
+    return true;
+  } catch (const py::PyErrorSet&) {
+    PyErr_Clear();
+    return false;
+  }
+}
+
+// A time column: UTC ticks of a tz-aware datetime64 Series read in bulk, or
+// the per-element values.
+struct TimeColumn {
+  std::optional<Raw8> raw;
+  int64_t per_second = 1;
+  TimeValues values;
+
+  size_t size() const { return raw ? raw->size : values.size(); }
+  std::optional<UtcDateTime> at(size_t i) const {
+    if (!raw) return values[i];
+    const int64_t ticks = raw->at<int64_t>(i);
+    if (ticks == kNaTTicks) return std::nullopt;
+    return instant_of_ticks(ticks, per_second);
+  }
+};
+
+// The UTC values of a tz-aware datetime64 Series as a naive numpy datetime64
+// array (a view, no copy).
+Ref utc_ticks(PyObject* col) {
+  Ref dt = Ref::steal(PyObject_GetAttrString(col, "dt"));
+  Ref naive = dt ? Ref::steal(PyObject_CallMethod(dt.get(), "tz_convert", "O", Py_None)) : Ref();
+  return naive ? Ref::steal(PyObject_CallMethod(naive.get(), "to_numpy", nullptr)) : Ref();
+}
+
+// The bulk read of a tz-aware datetime64 Series: its elements would iterate as
+// Timestamps in the Series' zone, and NaT ticks are absent times. Anything
+// unexpected, the zone check included, leaves the column to the per-element
+// path, which then raises the exact error at the exact element.
+bool bulk_times(PyObject* col, const KnownTypes& k, TimeColumn& c) {
+  if (!k.is_series(col)) return false;
+  Ref dtype = Ref::steal(PyObject_GetAttrString(col, "dtype"));
+  Ref tz = dtype ? Ref::steal(PyObject_GetAttrString(dtype.get(), "tz")) : Ref();
+  size_t unit = 0;
+  Ref bytes = tz && tz.get() != Py_None ? array_bytes(utc_ticks(col).get(), k, kDatetime64, unit) : Ref();
+  PyErr_Clear();
+  if (!bytes) return false;
+  Raw8 raw(std::move(bytes));
+  const int64_t per_second = kTicksPerSecond[unit];
+  bool zone_checked = false;
+  for (size_t i = 0; i < raw.size; ++i) {
+    const int64_t ticks = raw.at<int64_t>(i);
+    if (ticks == kNaTTicks) continue;
+    const UtcDateTime t = instant_of_ticks(ticks, per_second);
+    if (!zone_checked && !(zone_checked = zone_is_utc(tz.get(), t))) return false;
+    const int64_t day = floor_div(t.secs, UtcDateTime::kSecsPerDay);
+    if (day < kFirstDay || day > kLastDay) py::raise(PyExc_ValueError, "datetime out of range");
+  }
+  c.raw.emplace(std::move(raw));
+  c.per_second = per_second;
+  return true;
+}
+
+TimeColumn read_times(PyObject* col, const KnownTypes& k) {
+  TimeColumn c;
+  if (!bulk_times(col, k, c))
+    c.values = read_elements<std::optional<UtcDateTime>>(col, [&](PyObject* o) { return time_element(o, k); });
+  return c;
+}
+
+// A time column: its own attribute, else "time", else absent. None is an absent column.
+std::optional<TimeColumn> time_column(PyObject* df, const char* name, const KnownTypes& k) {
+  const char* source = has_column(df, name) ? name : has_column(df, "time") ? "time" : nullptr;
+  if (!source) return std::nullopt;
+  Ref col = Ref::check(PyObject_GetAttrString(df, source));
+  if (col.get() == Py_None) return std::nullopt;
+  return read_times(col.get(), k);
+}
+
+std::optional<FloatColumn> float_column(PyObject* df, const char* name, const KnownTypes& k) {
+  if (!has_column(df, name)) return std::nullopt;
+  Ref col = Ref::check(PyObject_GetAttrString(df, name));
+  if (col.get() == Py_None) return std::nullopt;
+  return read_floats(col.get(), k);
+}
+
+// The length of the first present column; every present column must have it.
+size_t common_length(const std::optional<TimeColumn> (&times)[2], const std::optional<FloatColumn> (&floats)[5]) {
+  static const char* const names[] = {"open_time", "close_time", "open", "high", "low", "close", "volume"};
+  std::optional<size_t> lengths[7];
+  for (int i = 0; i < 2; ++i)
+    if (times[i]) lengths[i] = times[i]->size();
+  for (int i = 0; i < 5; ++i)
+    if (floats[i]) lengths[i + 2] = floats[i]->size();
+  int first = -1;
+  for (int i = 0; i < 7; ++i) {
+    if (!lengths[i]) continue;
+    if (first < 0) {
+      first = i;
+    } else if (*lengths[i] != *lengths[first]) {
+      py::raise(PyExc_ValueError, std::string("column '") + names[i] + "' has length " +
+                                      std::to_string(*lengths[i]) + ", but column '" + names[first] +
+                                      "' has length " + std::to_string(*lengths[first]));
+    }
+  }
+  return first < 0 ? 0 : *lengths[first];
+}
+
+Ref from_pandas(PyObject*, const Args& a) {
+  PyObject* df = a.required(0);
+  const KnownTypes k = KnownTypes::lookup();
+  static const char* const float_names[] = {"open", "high", "low", "close", "volume"};
+  std::optional<FloatColumn> floats[5];
+  for (int f = 0; f < 5; ++f) floats[f] = float_column(df, float_names[f], k);
+  std::optional<TimeColumn> times[2];
+  times[0] = time_column(df, "open_time", k);
+  times[1] = time_column(df, "close_time", k);
+  const size_t n = common_length(times, floats);
+
+  std::vector<OhlcvBar> bars;
+  bars.reserve(n);
+  for (size_t i = 0; i < n; ++i) {
+    OhlcvBar& b = bars.emplace_back();
+    if (times[0]) b.open_time = times[0]->at(i);
+    if (times[1]) b.close_time = times[1]->at(i);
+    if (floats[0]) b.open = floats[0]->at(i);
+    if (floats[1]) b.high = floats[1]->at(i);
+    if (floats[2]) b.low = floats[2]->at(i);
+    if (floats[3]) b.close = floats[3]->at(i);
+    if (floats[4]) b.volume = floats[4]->at(i);
+  }
+  return py::ohlcv_to_py(new_store(std::move(bars)));
+}
+
+// --- writing columns -------------------------------------------------------
+
+template <class Values, class ToPy>
+Ref column_list(const Values& values, ToPy&& to_py) {
+  Ref list = py::new_list(static_cast<Py_ssize_t>(values.size()));
+  for (size_t i = 0; i < values.size(); ++i) py::list_set(list.get(), static_cast<Py_ssize_t>(i), to_py(values[i]));
+  return list;
+}
+
+void dict_put(PyObject* dict, const char* key, Ref value) {
+  if (PyDict_SetItemString(dict, key, value.get()) < 0) throw py::PyErrorSet{};
+}
+
+// The column dict: seven new lists in the fixed column order. The bars are
+// copied under the read lock first; the Python objects are made after it is released.
+Ref columns_dict(const ArcOhlcv& arc) {
+  const OhlcvColumns c = ArcOhlcvReader(arc).columns();
+  Ref dict = Ref::check(PyDict_New());
+  dict_put(dict.get(), "open_time", py::instant_list(c.open_time));
+  dict_put(dict.get(), "close_time", py::instant_list(c.close_time));
+  dict_put(dict.get(), "open", column_list(c.open, py::from_f64));
+  dict_put(dict.get(), "high", column_list(c.high, py::from_f64));
+  dict_put(dict.get(), "low", column_list(c.low, py::from_f64));
+  dict_put(dict.get(), "close", column_list(c.close, py::from_f64));
+  dict_put(dict.get(), "volume", column_list(c.volume, py::from_f64));
+  return dict;
+}
+
+Ref to_pandas(PyObject* self, const Args&) {
+  Ref dict = columns_dict(store_of(self));
+  Ref pandas = Ref::check(PyImport_ImportModule("pandas"));
+  Ref frame = Ref::check(PyObject_GetAttrString(pandas.get(), "DataFrame"));
+  return Ref::check(PyObject_CallFunctionObjArgs(frame.get(), dict.get(), nullptr));
+}
+
+}  // namespace
+
+std::vector<PyMethodDef> ohlcv_interchange_methods() {
+  return {
+      py::static_method<&from_pandas>("from_pandas", "from_pandas(df)", {"df"}),
+      py::method<&to_pandas>("to_pandas", "to_pandas($self)"),
+  };
+}
 
 }  // namespace kv

@@ -62,30 +62,45 @@ Ref slice(PyObject* self, const Args& a) {
   if (PySlice_Unpack(s, &start, &stop, &step) < 0) throw py::PyErrorSet{};
   PySlice_AdjustIndices(static_cast<Py_ssize_t>(length), &start, &stop, step);
   if (step < 0) py::raise(PyExc_ValueError, "Negative step is not supported");
-  ReadLock l(*arc);
-  auto bars = slice_bars(l.data().bars, static_cast<uint64_t>(start), static_cast<uint64_t>(stop));
-  return py::ohlcv_to_py(new_store(std::move(bars), l.data().timeframe));
+  ArcOhlcv made;
+  {
+    ReadLock l(*arc);
+    auto bars = slice_bars(l.data().bars, static_cast<uint64_t>(start), static_cast<uint64_t>(stop));
+    made = new_store(std::move(bars), l.data().timeframe);
+  }
+  // The Python object is made only once the lock is released.
+  return py::ohlcv_to_py(std::move(made));
 }
 
 Ref head(PyObject* self, const Args& a) {
   ArcOhlcv arc = store_of(self);
   const uint64_t count = a.u64(0);
-  ReadLock l(*arc);
-  const auto& bars = l.data().bars;
-  const size_t n = static_cast<size_t>(std::min<uint64_t>(count, bars.size()));
-  return py::ohlcv_to_py(new_store(std::vector<OhlcvBar>(bars.begin(), bars.begin() + n), l.data().timeframe));
+  ArcOhlcv made;
+  {
+    ReadLock l(*arc);
+    const auto& bars = l.data().bars;
+    const size_t n = static_cast<size_t>(std::min<uint64_t>(count, bars.size()));
+    made = new_store(std::vector<OhlcvBar>(bars.begin(), bars.begin() + n), l.data().timeframe);
+  }
+  return py::ohlcv_to_py(std::move(made));
 }
 
 Ref tail(PyObject* self, const Args& a) {
   ArcOhlcv arc = store_of(self);
   const uint64_t count = a.u64(0);
-  ReadLock l(*arc);
-  const auto& bars = l.data().bars;
-  const size_t n = static_cast<size_t>(std::min<uint64_t>(count, bars.size()));
-  return py::ohlcv_to_py(new_store(std::vector<OhlcvBar>(bars.end() - n, bars.end()), l.data().timeframe));
+  ArcOhlcv made;
+  {
+    ReadLock l(*arc);
+    const auto& bars = l.data().bars;
+    const size_t n = static_cast<size_t>(std::min<uint64_t>(count, bars.size()));
+    made = new_store(std::vector<OhlcvBar>(bars.end() - n, bars.end()), l.data().timeframe);
+  }
+  return py::ohlcv_to_py(std::move(made));
 }
 
 Ref copy(PyObject* self, const Args&) { return py::ohlcv_to_py(store_of(self)); }
+// Its own entry, so that its argument errors name "ref".
+Ref ref(PyObject* self, const Args& a) { return copy(self, a); }
 
 Py_ssize_t length(PyObject* self) {
   ArcOhlcv arc = store_of(self);
@@ -280,7 +295,7 @@ PyTypeObject* ohlcv_type() {
           py::method<&head>("head", "head($self, count)", {"count"}),
           py::method<&tail>("tail", "tail($self, count)", {"count"}),
           py::method<&copy>("copy", "copy($self)"),
-          py::method<&copy>("ref", "ref($self)"),
+          py::method<&ref>("ref", "ref($self)"),
           py::method<&extend>("extend", "extend($self, other)", {"other"}),
           py::method<&sort>("sort", "sort($self, ascending)", {"ascending"}),
           py::method<&reverse>("reverse", "reverse($self)"),

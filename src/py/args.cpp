@@ -38,8 +38,8 @@ void Args::bind_keyword(PyObject* key, PyObject* value) {
 }
 
 void Args::fail_arity(Py_ssize_t given) const {
-  PyErr_Format(PyExc_TypeError, "%s() takes %d positional arguments but %zd were given", sig_.function, sig_.count,
-               given);
+  PyErr_Format(PyExc_TypeError, "%s() takes %d positional argument%s but %zd %s given", sig_.function, sig_.count,
+               sig_.count == 1 ? "" : "s", given, given == 1 ? "was" : "were");
   throw PyErrorSet{};
 }
 

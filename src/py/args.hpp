@@ -33,8 +33,9 @@ class Args {
   // Runs a converter on argument i; a TypeError it raises is prefixed with the name.
   template <class F>
   auto convert(int i, F&& f) const -> decltype(f(static_cast<PyObject*>(nullptr))) {
+    PyObject* value = required(i);
     try {
-      return f(required(i));
+      return f(value);
     } catch (const PyErrorSet&) {
       prefix_type_error(name(i));
       throw;

@@ -10,12 +10,14 @@ void fill_signature(Signature& sig, const char* function, std::initializer_list<
   for (const char* p : params) sig.names[sig.count++] = p;
 }
 
-const char* signature_doc(const char* text_signature) {
-  // Docs live as long as the process: the type objects keep pointers to them.
-  static std::deque<std::string> docs;
-  docs.push_back(std::string(text_signature) + "\n--\n\n");
-  return docs.back().c_str();
+const char* lasting_text(const std::string& text) {
+  // Type objects and signatures keep pointers to these for the life of the process.
+  static std::deque<std::string> texts;
+  texts.push_back(text);
+  return texts.back().c_str();
 }
+
+const char* signature_doc(const char* text_signature) { return lasting_text(std::string(text_signature) + "\n--\n\n"); }
 
 int refuse_delete() {
   PyErr_SetString(PyExc_AttributeError, "can't delete attribute");

@@ -27,6 +27,8 @@ struct SignatureOf {
 void fill_signature(Signature& sig, const char* function, std::initializer_list<const char*> params);
 // "<text signature>\n--\n\n": the doc from which the interpreter reads __text_signature__.
 const char* signature_doc(const char* text_signature);
+// A copy of `text` that lives as long as the process (signatures keep raw pointers).
+const char* lasting_text(const std::string& text);
 
 template <MethodFn F>
 PyObject* method_entry(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
@@ -140,7 +142,7 @@ class TypeBuilder {
   // tp_new from a binding: Ctor(type, args) with the given parameter names.
   template <NewFn F>
   TypeBuilder& constructor(std::initializer_list<const char*> params) {
-    fill_signature(SignatureOf<F>::sig, short_name_.c_str(), params);
+    fill_signature(SignatureOf<F>::sig, lasting_text(short_name_), params);
     return slot(Py_tp_new, reinterpret_cast<void*>(&new_entry<F>));
   }
   // A type without a constructor: calling it raises "No constructor defined for <Name>".

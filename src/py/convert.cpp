@@ -225,11 +225,62 @@ Ref from_instant(const UtcDateTime& t) {
 
 Ref from_opt_instant(const std::optional<UtcDateTime>& t) { return t ? from_instant(*t) : none(); }
 
+namespace {
+
+// datetime.fromisoformat of "YYYY-MM-DDTHH:MM:SS.ffffff+00:00" gives the same
+// datetime as the constructor, tzinfo timezone.utc included, at a fraction of
+// the cost of its argument parsing.
+class DatetimeMaker {
+ public:
+  DatetimeMaker() : parse_(Ref::check(PyObject_GetAttrString(g_dt.datetime_type, "fromisoformat"))) {}
+
+  Ref make(const UtcDateTime& t) {
+    const CivilFields c = t.civil();
+    // Years outside 1..9999 get the constructor's own error.
+    if (c.year < 1 || c.year > 9999) return from_instant(t);
+    char text[] = "0000-00-00T00:00:00.000000+00:00";
+    digits(text, 4, static_cast<uint32_t>(c.year));
+    digits(text + 5, 2, c.month);
+    digits(text + 8, 2, c.day);
+    digits(text + 11, 2, c.hour);
+    digits(text + 14, 2, c.minute);
+    digits(text + 17, 2, c.second);
+    digits(text + 20, 6, c.nanosecond / 1000);
+    Ref str = Ref::check(PyUnicode_DecodeLatin1(text, sizeof text - 1, nullptr));
+    return Ref::check(PyObject_CallFunctionObjArgs(parse_.get(), str.get(), nullptr));
+  }
+
+ private:
+  static void digits(char* at, int width, uint32_t value) {
+    for (int i = width - 1; i >= 0; --i, value /= 10) at[i] = static_cast<char>('0' + value % 10);
+  }
+  Ref parse_;
+};
+
+}  // namespace
+
+Ref instant_list(const std::vector<std::optional<UtcDateTime>>& values) {
+  Ref list = new_list(static_cast<Py_ssize_t>(values.size()));
+  DatetimeMaker maker;
+  for (size_t i = 0; i < values.size(); ++i)
+    list_set(list.get(), static_cast<Py_ssize_t>(i), values[i] ? maker.make(*values[i]) : none());
+  return list;
+}
+
 Ref from_duration_seconds(__int128 seconds) {
   // timedelta's range: 999999999 days, 23:59:59.999999 either way.
   constexpr __int128 kMaxSeconds = static_cast<__int128>(999999999) * 86400 + 86399;
-  if (seconds > kMaxSeconds || seconds < -kMaxSeconds - 1)
-    raise(PyExc_OverflowError, "days=1000000000; must have magnitude <= 999999999");
+  if (seconds > kMaxSeconds || seconds < -kMaxSeconds - 1) {
+    // The interpreter's own wording, with the days this duration would have.
+    __int128 days = seconds / 86400;
+    if (seconds % 86400 < 0) --days;
+    const bool negative = days < 0;
+    unsigned __int128 magnitude = negative ? -static_cast<unsigned __int128>(days) : days;
+    std::string digits;
+    do digits.insert(digits.begin(), static_cast<char>('0' + magnitude % 10)); while ((magnitude /= 10) != 0);
+    raise(PyExc_OverflowError,
+          "days=" + std::string(negative ? "-" : "") + digits + "; must have magnitude <= 999999999");
+  }
   const int64_t s = static_cast<int64_t>(seconds);
   return Ref::check(PyObject_CallFunction(g_dt.timedelta_type, "LL", static_cast<long long>(floor_div(s, 86400)),
                                           static_cast<long long>(floor_mod(s, 86400))));

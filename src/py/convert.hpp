@@ -42,6 +42,9 @@ Ref from_text(const std::string& s);
 Ref none();
 Ref from_instant(const UtcDateTime& t);
 Ref from_opt_instant(const std::optional<UtcDateTime>& t);
+// A new list with one element per value, each as from_opt_instant makes it;
+// faster per element than calling from_opt_instant in a loop.
+Ref instant_list(const std::vector<std::optional<UtcDateTime>>& values);
 Ref from_duration_seconds(__int128 seconds);  // OverflowError past timedelta's range
 Ref new_list(Py_ssize_t n);
 void list_set(PyObject* list, Py_ssize_t i, Ref item);  // steals item into the slot

@@ -45,6 +45,9 @@ void prefix_type_error(const char* name) {
   if (!PyErr_ExceptionMatches(PyExc_TypeError)) return;
   PyObject *type, *value, *tb;
   PyErr_Fetch(&type, &value, &tb);
+  // An error set from C may be a bare message; the cause must be an exception instance.
+  PyErr_NormalizeException(&type, &value, &tb);
+  if (value && tb) PyException_SetTraceback(value, tb);
   Ref t = Ref::steal(type), v = Ref::steal(value), b = Ref::steal(tb);
   std::string inner;
   if (v) {

@@ -2,9 +2,8 @@
 // Per-bar value histories: a contiguous vector, oldest first, never trimmed.
 #include <cmath>
 #include <cstdint>
-#include <vector>
-
 #include "core/bar.hpp"
+#include "runtime/pod_buffer.hpp"
 
 namespace kv::rt {
 
@@ -56,10 +55,47 @@ class Series {
   uint64_t size() const { return v_.size(); }
   void reserve_more(uint64_t n) { v_.reserve(v_.size() + n); }
   bool empty() const { return v_.empty(); }
-  const std::vector<T>& values() const { return v_; }
+  const PodBuffer<T>& values() const { return v_; }
 
  private:
-  std::vector<T> v_;
+  PodBuffer<T> v_;
+};
+
+// Optional integers keep values and presence flags apart: 9 bytes an element
+// instead of a padded 16.
+template <>
+class Series<OptInt> {
+ public:
+  void next() {
+    if (!values_.empty()) push((*this)[0]);
+  }
+  void set(OptInt x) {
+    if (values_.empty()) {
+      push(x);
+    } else {
+      values_.back() = x.value;
+      present_.back() = x.present;
+    }
+  }
+  void push(OptInt x) {
+    values_.push_back(x.value);
+    present_.push_back(x.present);
+  }
+  OptInt operator[](uint64_t k) const {
+    if (k >= values_.size()) return OptInt::none();
+    const size_t i = values_.size() - 1 - k;
+    return present_[i] ? OptInt::of(values_[i]) : OptInt::none();
+  }
+  uint64_t size() const { return values_.size(); }
+  void reserve_more(uint64_t n) {
+    values_.reserve(values_.size() + n);
+    present_.reserve(present_.size() + n);
+  }
+  bool empty() const { return values_.empty(); }
+
+ private:
+  PodBuffer<int64_t> values_;
+  PodBuffer<uint8_t> present_;
 };
 
 using FloatSeries = Series<double>;

@@ -1,0 +1,138 @@
+#include "core/backtest.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "core/error.hpp"
+
+namespace kv {
+
+namespace {
+constexpr double kEquityPctTolerance = 0.00001;
+
+bool equity_pct_unchanged(double p, double last) {
+  if (std::isnan(p) || std::isnan(last)) return std::isnan(p) && std::isnan(last);
+  return std::abs(p - last) < kEquityPctTolerance;
+}
+}  // namespace
+
+Backtest::Backtest(SharedCtx ctx, double initial_capital, bool process_orders_on_close, bool debug)
+    : initial_capital_(initial_capital),
+      on_close_(process_orders_on_close),
+      debug_(debug),
+      ctx_(std::move(ctx)),
+      sym_{ctx_->sym.min_tick, ctx_->sym.min_qty, ctx_->sym.price_scale},
+      book_(ctx_->sym.min_qty, debug),
+      last_pass_equity_(initial_capital) {}
+
+uint64_t Backtest::len() const { return ctx::len(*ctx_); }
+
+bool Backtest::advance() { return ctx::next(*ctx_).has_value(); }
+
+void Backtest::update_prices(const OhlcvBar& bar) {
+  price_ = round_to_min_tick(bar.close, sym_.min_tick);
+  book_.set_fill_price(round_to_min_tick(on_close_ ? bar.close : bar.open, sym_.min_tick));
+}
+
+FillSetup Backtest::fill_setup() const {
+  return FillSetup{ctx_->bar_index, on_close_, price_, sym_.min_qty, sym_.price_scale};
+}
+
+void Backtest::run_fills() {
+  if (auto err = process_orders(book_, ledger_, fill_setup())) fail_runtime(err->text());
+  const double closed_equity = initial_capital_ + ledger_.net_profit;
+  last_pass_equity_ = closed_equity + ledger_.open_profit;
+  if (!equity_.empty()) equity_.back() = last_pass_equity_;
+  if (!net_equity_.empty()) net_equity_.back() = closed_equity;
+}
+
+// The bar is read before anything changes: a step that finds no bar leaves the equity lists as they were.
+void Backtest::on_bar_open() { open_step(ctx::bar(*ctx_)); }
+void Backtest::on_bar_close() { close_step(ctx::bar(*ctx_)); }
+
+void Backtest::open_step(const OhlcvBar& bar) {
+  equity_.push_back(kNaN);
+  net_equity_.push_back(kNaN);
+  update_prices(bar);
+  if (!on_close_) run_fills();
+}
+
+void Backtest::close_step(const OhlcvBar& bar) {
+  update_prices(bar);
+  if (on_close_) run_fills();
+}
+
+bool Backtest::driver_step(SignalSlot s) {
+  if (!advance()) return false;
+  const OhlcvBar bar = ctx::bar(*ctx_);
+  open_step(bar);
+  signal(s);
+  close_step(bar);
+  return true;
+}
+
+double Backtest::sizing_equity() const {
+  // While orders fill at the close, the bar's equity entry is still its
+  // placeholder when its signals arrive: size by the last completed pass.
+  if (on_close_) return last_pass_equity_;
+  return equity_.empty() ? initial_capital_ : equity_.back();
+}
+
+std::optional<std::pair<std::string, double>> Backtest::equity_pct_order(double p) {
+  const double equity = sizing_equity();
+  if (!(equity > 0.0)) return std::nullopt;
+  if (equity_pct_unchanged(p, last_equity_pct_)) return std::nullopt;
+  last_equity_pct_ = p;
+  const double target = signum(p) * ((std::abs(p) * equity) / price_);
+  const double size = round_contracts(target - ledger_.position_size, sym_.min_qty, sym_.price_scale);
+  if (size == 0.0) return std::nullopt;
+  return std::pair{std::to_string(ctx_->bar_index), size};
+}
+
+void Backtest::signal(SignalSlot s) {
+  switch (s.kind) {
+    case SignalKind::Size: book_.add(s.value, std::nullopt); break;
+    case SignalKind::EquityPct:
+      if (auto order = equity_pct_order(s.value)) book_.add(order->second, std::move(order->first));
+      break;
+    case SignalKind::CloseAll: book_.add(-ledger_.position_size, std::nullopt); break;
+    case SignalKind::Hold:
+    case SignalKind::None: break;
+  }
+}
+
+std::optional<uint64_t> Backtest::next() {
+  auto index = ctx::next(*ctx_);
+  if (index) on_bar_open();
+  return index;
+}
+
+void Backtest::signal_list(std::span<const SignalSlot> signals) {
+  for (const SignalSlot& s : signals)
+    if (!driver_step(s)) return;
+}
+
+void Backtest::signal_dict(std::vector<std::pair<uint64_t, SignalSlot>> signals) {
+  // The cursor moves by one bar per step and nothing else moves it during the
+  // call, so the keys are met in ascending order.
+  std::sort(signals.begin(), signals.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  auto key = signals.begin();
+  for (;;) {
+    // The bar the next advance lands on; the advance itself decides whether there is one.
+    const uint64_t index = ctx_->is_initialized ? ctx_->bar_index + 1 : 0;
+    while (key != signals.end() && key->first < index) ++key;
+    const bool keyed = key != signals.end() && key->first == index;
+    if (!driver_step(keyed ? key->second : SignalSlot{})) return;
+  }
+}
+
+void Backtest::skip(const CtxSkip& target_skip) {
+  const uint64_t target = ctx::skip_target(*ctx_, target_skip);
+  // A cursor that has not started reaches bar 0 with its first advance, so it
+  // takes one step more than a started cursor to land on the target.
+  while (!(ctx_->is_initialized && ctx_->bar_index >= target))
+    if (!driver_step(SignalSlot{})) return;
+}
+
+}  // namespace kv

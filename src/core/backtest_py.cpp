@@ -1,0 +1,134 @@
+// Python class Backtest: construction, stepping, signals and drivers.
+#include "core/backtest_types_py.hpp"
+
+namespace kv {
+
+void add_backtest_results(py::TypeBuilder& b);
+void add_backtest_export(py::TypeBuilder& b);
+
+namespace {
+
+using py::Args;
+using py::Ref;
+using Engine = py::ExclusiveRef<PyBacktest>;
+
+// Defaults apply only to left-out arguments; None is refused like any other wrong type.
+double f64_or(const Args& a, int i, double fallback) { return a.raw(i) ? a.f64(i) : fallback; }
+bool bool_or(const Args& a, int i, bool fallback) { return a.raw(i) ? a.boolean(i) : fallback; }
+
+Ref backtest_new(PyTypeObject*, const Args& a) {
+  PyCtx ctx = a.convert(0, [](PyObject* o) { return py::copy_of<PyCtx>(o, "Ctx"); });
+  const double capital = f64_or(a, 1, 1000.0);
+  const bool on_close = bool_or(a, 2, false);
+  const bool debug = bool_or(a, 3, false);
+  SharedCtx record = ctx.ctx;
+  return py::wrap(PyBacktest{Backtest(std::move(record), capital, on_close, debug), std::move(ctx)});
+}
+
+SignalSlot signal_slot(PyObject* o) {
+  py::instance<Signal>(o, "Signal");
+  py::SharedRef<Signal> s(o);
+  return s->slot();
+}
+
+Ref on_bar_open(PyObject* self, const Args&) {
+  Engine bt(self);
+  bt->engine.on_bar_open();
+  return py::none();
+}
+
+Ref on_bar_close(PyObject* self, const Args&) {
+  Engine bt(self);
+  bt->engine.on_bar_close();
+  return py::none();
+}
+
+Ref signal(PyObject* self, const Args& a) {
+  Engine bt(self);
+  bt->engine.signal(a.convert(0, signal_slot));
+  return py::none();
+}
+
+Ref signal_list(PyObject* self, const Args& a) {
+  Engine bt(self);
+  const std::vector<SignalSlot> slots =
+      a.convert(0, [](PyObject* o) { return py::to_vector<SignalSlot>(o, signal_slot); });
+  bt->engine.signal_list(slots);
+  return py::none();
+}
+
+std::vector<std::pair<uint64_t, SignalSlot>> keyed_signals(PyObject* o) {
+  if (!PyDict_Check(o)) py::raise_conversion(o, "PyDict");
+  std::vector<std::pair<uint64_t, SignalSlot>> out;
+  out.reserve(static_cast<size_t>(PyDict_Size(o)));
+  Py_ssize_t pos = 0;
+  PyObject *key, *value;
+  while (PyDict_Next(o, &pos, &key, &value)) out.emplace_back(py::to_u64(key), signal_slot(value));
+  return out;
+}
+
+Ref signal_dict(PyObject* self, const Args& a) {
+  Engine bt(self);
+  auto keyed = a.convert(0, keyed_signals);
+  bt->engine.signal_dict(std::move(keyed));
+  return py::none();
+}
+
+Ref skip(PyObject* self, const Args& a) {
+  Engine bt(self);
+  const CtxSkip target = a.convert(0, [](PyObject* o) { return py::copy_of<CtxSkip>(o, "CtxSkip"); });
+  bt->engine.skip(target);
+  return py::none();
+}
+
+Ref iter(PyObject* self) {
+  Engine bt(self);
+  return Ref::borrow(self);
+}
+
+Ref iternext(PyObject* self) {
+  Engine bt(self);
+  const auto index = bt->engine.next();
+  if (!index) py::raise(PyExc_StopIteration, "No more items");
+  return py::from_u64(*index);
+}
+
+Py_ssize_t length(PyObject* self) {
+  py::SharedRef<PyBacktest> bt(self);
+  return static_cast<Py_ssize_t>(bt->engine.len());
+}
+
+Ref get_ctx(PyObject* self) {
+  PyCtx c;
+  {
+    py::SharedRef<PyBacktest> bt(self);
+    c = bt->ctx;
+  }
+  return py::ctx_to_py(std::move(c.ctx), std::move(c.ohlcv));
+}
+
+}  // namespace
+
+PyTypeObject* backtest_type() {
+  if (py::Bound<PyBacktest>::type) return py::Bound<PyBacktest>::type;
+  trade_type();
+  py::TypeBuilder b("kelvane_core.Backtest", "(ctx, initial_capital=1000.0, process_orders_on_close=False, debug=False)");
+  b.constructor<&backtest_new>({"ctx", "initial_capital", "process_orders_on_close", "debug"})
+      .methods({
+          py::method<&on_bar_open>("on_bar_open", "on_bar_open($self)"),
+          py::method<&on_bar_close>("on_bar_close", "on_bar_close($self)"),
+          py::method<&signal>("signal", "signal($self, signal)", {"signal"}),
+          py::method<&signal_list>("signal_list", "signal_list($self, signals)", {"signals"}),
+          py::method<&signal_dict>("signal_dict", "signal_dict($self, signals)", {"signals"}),
+          py::method<&skip>("skip", "skip($self, skip)", {"skip"}),
+      })
+      .properties({py::property<&get_ctx>("ctx")})
+      .slot(Py_tp_iter, reinterpret_cast<void*>(&py::unary_entry<&iter>))
+      .slot(Py_tp_iternext, reinterpret_cast<void*>(&py::unary_entry<&iternext>))
+      .slot(Py_sq_length, reinterpret_cast<void*>(&py::len_entry<&length>));
+  add_backtest_results(b);
+  add_backtest_export(b);
+  return py::finish_type<PyBacktest>(b, kPyBacktestTypeName);
+}
+
+}  // namespace kv

@@ -1,0 +1,151 @@
+#include "core/orderbook.hpp"
+
+#include <cmath>
+
+#include "core/error.hpp"
+#include "core/text.hpp"
+
+namespace kv {
+
+namespace {
+constexpr double kRoundingNudge = 2.220446049250313e-16;  // 2^-52, added whatever the sign
+}
+
+double round_to_min_tick(double value, double min_tick) {
+  if (std::isnan(value) || std::isnan(min_tick)) return value;
+  return std::round(value / min_tick) * min_tick;
+}
+
+double round_contracts(double size, double min_qty, double scale) {
+  if (std::isnan(min_qty) || !std::isfinite(scale) || scale == 0.0) return size;
+  return std::round(size * scale + kRoundingNudge) / scale;
+}
+
+bool validate_contracts(double size, double min_qty) { return std::isnan(min_qty) || std::abs(size) >= min_qty; }
+
+double signum(double x) { return std::isnan(x) ? kNaN : std::copysign(1.0, x); }
+
+std::string TradeError::text() const {
+  switch (kind) {
+    case Kind::NotEntered: return "NotEntered";
+    case Kind::NotActive: return "NotActive";
+    case Kind::Closed: return "Closed";
+    case Kind::AlreadyEntered: return "AlreadyEntered";
+    case Kind::AlreadyClosed: return "AlreadyClosed";
+    case Kind::InvalidTradeSize: return "InvalidTradeSize(" + debug_float(size) + ")";
+  }
+  return "TradeError";
+}
+
+const Order& OrderBook::add(double size, std::optional<std::string> tag) {
+  pending_.push_back(Order{next_id_++, round_contracts(size, min_qty_, kSizeFactor), std::move(tag)});
+  return pending_.back();
+}
+
+Order OrderBook::take_oldest() {
+  if (pending_.empty()) fail_runtime("Order should exist: the order book has no pending order");
+  Order o = std::move(pending_.front());
+  pending_.pop_front();
+  return o;
+}
+
+uint64_t order_bar_index(const FillSetup& s) {
+  if (s.on_close || s.bar_index == 0) return s.bar_index;
+  return s.bar_index - 1;
+}
+
+namespace {
+
+TradeEvent fill_event(const OrderBook& book, const FillSetup& s, const std::optional<std::string>& tag) {
+  return TradeEvent{tag, order_bar_index(s), s.bar_index, book.fill_price(), std::nullopt};
+}
+
+// Walks the open trades from the oldest against one order: same-direction
+// trades stay, opposite ones close whole or in part. Leaves the size left over in `w`.
+std::optional<TradeError> offset_open_trades(Ledger& ledger, const OrderBook& book, const FillSetup& s,
+                                             const Order& order, double& w) {
+  const double sign = signum(order.size);
+  size_t i = 0;
+  while (w != 0.0 && i < ledger.open_trades.size()) {
+    Trade& trade = ledger.open_trades[i];
+    if (signum(trade.size) == sign) {
+      ++i;
+    } else if (std::abs(w) >= std::abs(trade.size)) {
+      Trade closed = std::move(trade);
+      ledger.open_trades.erase(ledger.open_trades.begin() + static_cast<std::ptrdiff_t>(i));
+      w = w + closed.size;
+      if (auto err = close_trade(ledger, book, s, std::move(closed), order.tag)) return err;
+    } else {
+      const double new_size = trade.size + w;
+      if (std::isnan(new_size)) return TradeError::invalid_trade_size(new_size);
+      trade.size = new_size;
+      Trade part = trade;
+      part.size = signum(new_size) * std::abs(w);
+      w = 0.0;
+      if (auto err = close_trade(ledger, book, s, std::move(part), order.tag)) return err;
+    }
+  }
+  return std::nullopt;
+}
+
+std::optional<TradeError> fill_order(Ledger& ledger, const OrderBook& book, const FillSetup& s, const Order& order) {
+  double w = order.size;
+  if (w != 0.0) {
+    if (auto err = offset_open_trades(ledger, book, s, order, w)) return err;
+  }
+  if (w != 0.0 && validate_contracts(w, book.min_qty())) {
+    if (std::isnan(w)) return TradeError::invalid_trade_size(w);
+    Trade opened;
+    opened.entry = fill_event(book, s, order.tag);
+    opened.size = w;
+    opened.pnl = kNaN;  // set by the revaluation of this pass
+    ledger.position_size = round_contracts(w + ledger.position_size, s.min_qty, s.price_scale);
+    ledger.open_trades.push_back(std::move(opened));
+  }
+  return std::nullopt;
+}
+
+std::optional<TradeError> revalue(Ledger& ledger, double price) {
+  double sum = 0.0;
+  for (Trade& t : ledger.open_trades) {
+    if (!t.is_active()) return TradeError::not_active();
+    t.pnl = (price - t.entry->price) * t.size;
+    sum += t.pnl;
+  }
+  ledger.open_profit = sum;
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<TradeError> close_trade(Ledger& ledger, const OrderBook& book, const FillSetup& s, Trade trade,
+                                      const std::optional<std::string>& tag) {
+  if (!trade.is_active()) return TradeError::not_active();
+  const double fill = book.fill_price();
+  trade.pnl = (fill - trade.entry->price) * trade.size;
+  trade.exit = fill_event(book, s, tag);
+  ledger.net_profit += trade.pnl;
+  if (trade.pnl > 0.0) {
+    ledger.winning_trades += 1;
+    ledger.gross_profit += trade.pnl;
+  } else {
+    ledger.losing_trades += 1;
+    ledger.gross_loss += std::abs(trade.pnl);
+  }
+  ledger.position_size = round_contracts(ledger.position_size - trade.size, s.min_qty, s.price_scale);
+  ledger.closed_trades.push_back(std::move(trade));
+  return std::nullopt;
+}
+
+std::optional<TradeError> process_orders(OrderBook& book, Ledger& ledger, const FillSetup& s) {
+  // A missing fill price would book trades at NaN: keep the orders for a bar with a known price.
+  if (!std::isnan(book.fill_price())) {
+    while (!book.empty()) {
+      const Order order = book.take_oldest();
+      if (auto err = fill_order(ledger, book, s, order)) return err;
+    }
+  }
+  return revalue(ledger, s.price);
+}
+
+}  // namespace kv

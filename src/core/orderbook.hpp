@@ -1,0 +1,107 @@
+#pragma once
+// Pending orders, the rounding of prices and sizes, and the fill rules that
+// turn orders into trades against the open position.
+#include <cstdint>
+#include <deque>
+#include <optional>
+#include <string>
+
+#include "core/bar.hpp"
+#include "core/trade.hpp"
+
+namespace kv {
+
+// Halves round away from zero (the C library's round) in all three.
+// A missing value stays missing; a missing step leaves the value as it is.
+double round_to_min_tick(double value, double min_tick);
+// Rounds to 1 / scale of a contract. Unrounded when min_qty is NaN, and when the
+// scale cannot serve as one (NaN, zero or infinite), which would turn every size into NaN.
+double round_contracts(double size, double min_qty, double scale);
+// Whether a size may open a trade.
+bool validate_contracts(double size, double min_qty);
+// 1.0 for +0.0 and above, -1.0 for -0.0 and below, NaN for NaN.
+double signum(double x);
+
+struct TradeError {
+  enum class Kind : uint8_t { NotEntered, NotActive, Closed, AlreadyEntered, AlreadyClosed, InvalidTradeSize };
+  Kind kind = Kind::NotActive;
+  double size = kNaN;  // the size of InvalidTradeSize
+
+  static TradeError not_active() { return {Kind::NotActive, kNaN}; }
+  static TradeError invalid_trade_size(double s) { return {Kind::InvalidTradeSize, s}; }
+  // The variant name; "InvalidTradeSize(NaN)" with its value.
+  std::string text() const;
+};
+
+struct Order {
+  uint64_t id = 0;
+  double size = 0.0;
+  std::optional<std::string> tag;  // becomes the id of the trade events this order fills
+};
+
+// Orders wait here from their intake until the next fill pass, oldest first.
+// Nothing looks an order up by id, so the queue holds the orders themselves.
+class OrderBook {
+ public:
+  static constexpr double kSizeFactor = 1000000.0;
+
+  OrderBook(double min_qty, bool debug) : min_qty_(min_qty), debug_(debug) {}
+
+  // Queues an order with the next id, its size rounded by the size factor.
+  const Order& add(double size, std::optional<std::string> tag);
+  bool empty() const { return pending_.empty(); }
+  size_t pending_count() const { return pending_.size(); }
+  const std::deque<Order>& pending() const { return pending_; }
+  Order take_oldest();
+
+  double min_qty() const { return min_qty_; }
+  bool debug() const { return debug_; }
+  double fill_price() const { return fill_price_; }
+  void set_fill_price(double p) { fill_price_ = p; }
+
+ private:
+  std::deque<Order> pending_;
+  uint64_t next_id_ = 0;
+  double min_qty_;
+  bool debug_;
+  double fill_price_ = kNaN;
+};
+
+// The position and its profit bookkeeping, changed only by fill passes.
+struct Ledger {
+  std::deque<Trade> open_trades;    // oldest first
+  std::deque<Trade> closed_trades;  // in closing order
+  double position_size = 0.0;
+  double open_profit = 0.0;
+  double net_profit = 0.0;
+  double gross_profit = 0.0;
+  double gross_loss = 0.0;  // kept positive
+  uint64_t winning_trades = 0;
+  uint64_t losing_trades = 0;
+};
+
+// What a fill pass needs to know of the bar and the instrument.
+struct FillSetup {
+  uint64_t bar_index = 0;
+  bool on_close = false;  // orders fill at the bar close
+  double price = kNaN;    // values the open trades
+  double min_qty = kNaN;  // the instrument's, for the position rounding
+  double price_scale = kNaN;
+};
+
+// The bar on which an order filled on `bar_index` counts as placed. An order
+// filled at the open of bar 0 was placed before any bar: it counts as bar 0.
+uint64_t order_bar_index(const FillSetup& s);
+
+// Gives an open trade its exit at the fill price and books it.
+std::optional<TradeError> close_trade(Ledger& ledger, const OrderBook& book, const FillSetup& s, Trade trade,
+                                      const std::optional<std::string>& tag);
+
+// Fills every pending order at the book's fill price, then revalues the open
+// trades at `s.price` into `ledger.open_profit`. While the fill price is missing
+// the orders stay queued for a later bar; the revaluation still runs.
+// On an error the failing order is lost, later orders stay queued and the
+// revaluation does not run.
+std::optional<TradeError> process_orders(OrderBook& book, Ledger& ledger, const FillSetup& s);
+
+}  // namespace kv

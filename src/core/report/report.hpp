@@ -1,0 +1,48 @@
+#pragma once
+// The console report of a backtest: a metrics table, a summary table of
+// headline figures and a chart of the net equity.
+#include <cstdint>
+#include <limits>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/report/table.hpp"
+
+namespace kv::report {
+
+// The figures the report shows, as the backtest holds them.
+struct ReportInput {
+  double initial_capital = 1000.0;
+  double net_profit = 0.0;
+  double gross_profit = 0.0;
+  double gross_loss = 0.0;  // a positive sum
+  double open_profit = 0.0;
+  uint64_t winning_trades = 0;
+  uint64_t losing_trades = 0;
+  uint64_t closed_trades = 0;  // the length of the closed-trade list
+  // The backtest's own ratios with a risk-free rate of 0.
+  double sharpe_ratio = std::numeric_limits<double>::quiet_NaN();
+  double sortino_ratio = std::numeric_limits<double>::quiet_NaN();
+  std::vector<double> net_equity;
+  std::optional<std::string> currency;  // the instrument's; "?" when absent
+};
+
+// v with exactly `decimals` digits after the point, the exact value rounded
+// with ties to even; "NaN", "inf" and "-inf" for the non-finite values.
+std::string fixed_text(double v, int decimals);
+
+// The three blocks, each followed by one line feed, laid out for a console
+// of the given width and styling.
+std::string report_text(const ReportInput& in, const TableLayout& console);
+
+// Width and styling for the process's standard output (descriptor 1): bold
+// and colour only on a terminal, colour never while NO_COLOR is set to a
+// non-empty value, the terminal's width when it reports one.
+TableLayout stdout_layout();
+
+// Writes the report to descriptor 1, bypassing any buffering of the caller's
+// language runtime; throws kv::Error when the write fails.
+void display_report(const ReportInput& in);
+
+}  // namespace kv::report

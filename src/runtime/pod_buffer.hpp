@@ -1,0 +1,77 @@
+#pragma once
+// Growable contiguous storage for trivially copyable values, the backing of
+// every series. Histories are never trimmed and grow to millions of elements;
+// growing by realloc lets the C library move a large block by remapping it
+// instead of copying it into freshly faulted pages.
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <type_traits>
+
+namespace kv::rt {
+
+namespace detail {
+void* grow_bytes(void* old, size_t old_bytes, size_t new_bytes);
+void free_bytes(void* p) noexcept;
+}  // namespace detail
+
+template <class T>
+class PodBuffer {
+  static_assert(std::is_trivially_copyable_v<T>);
+
+ public:
+  PodBuffer() = default;
+  PodBuffer(const PodBuffer& o) { append_all(o); }
+  PodBuffer& operator=(const PodBuffer& o) {
+    if (this != &o) {
+      size_ = 0;
+      append_all(o);
+    }
+    return *this;
+  }
+  PodBuffer(PodBuffer&& o) noexcept { swap(o); }
+  PodBuffer& operator=(PodBuffer&& o) noexcept {
+    swap(o);
+    return *this;
+  }
+  ~PodBuffer() { detail::free_bytes(data_); }
+
+  void push_back(const T& v) {
+    if (size_ == cap_) grow(size_ + 1);
+    data_[size_++] = v;
+  }
+  void reserve(size_t n) {
+    if (n > cap_) grow(n);
+  }
+  size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  T& back() { return data_[size_ - 1]; }
+  const T& back() const { return data_[size_ - 1]; }
+  const T& operator[](size_t i) const { return data_[i]; }
+  const T* begin() const { return data_; }
+  const T* end() const { return data_ + size_; }
+
+ private:
+  void grow(size_t min_cap) {
+    size_t cap = cap_ < 16 ? 16 : cap_ * 2;
+    if (cap < min_cap) cap = min_cap;
+    data_ = static_cast<T*>(detail::grow_bytes(data_, cap_ * sizeof(T), cap * sizeof(T)));
+    cap_ = cap;
+  }
+  void append_all(const PodBuffer& o) {
+    reserve(o.size_);
+    if (o.size_) std::memcpy(data_, o.data_, o.size_ * sizeof(T));
+    size_ = o.size_;
+  }
+  void swap(PodBuffer& o) noexcept {
+    std::swap(data_, o.data_);
+    std::swap(size_, o.size_);
+    std::swap(cap_, o.cap_);
+  }
+
+  T* data_ = nullptr;
+  size_t size_ = 0;
+  size_t cap_ = 0;
+};
+
+}  // namespace kv::rt

@@ -1,0 +1,195 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <vector>
+
+#include "backtest_fixture.hpp"
+#include "core/orderbook.hpp"
+
+namespace kv {
+namespace {
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+std::vector<double> sizes(const std::deque<Trade>& trades) {
+  std::vector<double> out;
+  for (const auto& t : trades) out.push_back(t.size);
+  return out;
+}
+
+// One fill pass at `fill` on bar `bar`, valuing the open trades at `fill` too.
+std::optional<TradeError> pass(OrderBook& book, Ledger& ledger, uint64_t bar, double fill, double min_qty = kNaN) {
+  book.set_fill_price(fill);
+  auto err = process_orders(book, ledger, FillSetup{bar, false, fill, min_qty, kNaN});
+  if (!err) test::expect_ledger_invariants(ledger);
+  return err;
+}
+
+struct WalkCase {
+  const char* name;
+  std::vector<double> opened;  // orders filled on bar 1 at 100, one trade each
+  double order;                // filled on bar 2 at 110
+  double min_qty;
+  std::vector<double> open_after;
+  std::vector<double> closed_after;
+  double position_after;
+};
+
+class FillWalk : public ::testing::TestWithParam<WalkCase> {};
+
+TEST_P(FillWalk, ClosesOldestFirstAndOpensTheLeftover) {
+  const auto& c = GetParam();
+  OrderBook book(c.min_qty, false);
+  Ledger ledger;
+  for (double s : c.opened) book.add(s, std::nullopt);
+  ASSERT_FALSE(pass(book, ledger, 1, 100.0, c.min_qty));
+  ASSERT_EQ(ledger.open_trades.size(), c.opened.size());
+
+  book.add(c.order, "2");
+  ASSERT_FALSE(pass(book, ledger, 2, 110.0, c.min_qty));
+  EXPECT_TRUE(book.empty());
+  EXPECT_EQ(sizes(ledger.open_trades), c.open_after);
+  EXPECT_EQ(sizes(ledger.closed_trades), c.closed_after);
+  EXPECT_EQ(ledger.position_size, c.position_after);
+
+  double net = 0.0;
+  for (const auto& t : ledger.closed_trades) {
+    EXPECT_EQ(t.entry->price, 100.0);
+    EXPECT_EQ(t.entry->fill_bar_index, 1u);
+    EXPECT_EQ(t.exit->price, 110.0);
+    EXPECT_EQ(t.exit->order_bar_index, 1u);
+    EXPECT_EQ(t.exit->fill_bar_index, 2u);
+    EXPECT_EQ(t.exit->id, "2");
+    EXPECT_EQ(t.pnl, (110.0 - 100.0) * t.size);
+    net += t.pnl;
+  }
+  EXPECT_EQ(ledger.net_profit, net);
+  double open_profit = 0.0;
+  for (const auto& t : ledger.open_trades) open_profit += (110.0 - t.entry->price) * t.size;
+  EXPECT_EQ(ledger.open_profit, open_profit);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FillWalk,
+    ::testing::Values(WalkCase{"whole_close", {2.0}, -2.0, kNaN, {}, {2.0}, 0.0},
+                      WalkCase{"partial_close", {5.0}, -2.0, kNaN, {3.0}, {2.0}, 3.0},
+                      WalkCase{"flip", {2.0}, -5.0, kNaN, {-3.0}, {2.0}, -3.0},
+                      WalkCase{"oldest_first_then_partial", {1.0, 2.0}, -2.0, kNaN, {1.0}, {1.0, 1.0}, 1.0},
+                      WalkCase{"same_direction_adds", {1.0}, 1.0, kNaN, {1.0, 1.0}, {}, 2.0},
+                      WalkCase{"short_partial_cover", {-3.0}, 1.0, kNaN, {-2.0}, {-1.0}, -2.0},
+                      WalkCase{"flip_over_two", {-1.0, -1.0}, 3.0, kNaN, {1.0}, {-1.0, -1.0}, 1.0},
+                      WalkCase{"zero_order", {1.0}, 0.0, kNaN, {1.0}, {}, 1.0},
+                      WalkCase{"negative_zero_order", {}, -0.0, kNaN, {}, {}, 0.0},
+                      WalkCase{"leftover_below_min_qty", {}, 0.3, 0.5, {}, {}, 0.0},
+                      WalkCase{"flip_leftover_below_min_qty", {1.0}, -1.3, 0.5, {}, {1.0}, 0.0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(FillWalk, TradeClosedAtItsEntryPriceIsALoss) {
+  OrderBook book(kNaN, false);
+  Ledger ledger;
+  book.add(1.0, std::nullopt);
+  ASSERT_FALSE(pass(book, ledger, 1, 100.0));
+  book.add(-1.0, std::nullopt);
+  ASSERT_FALSE(pass(book, ledger, 2, 100.0));
+  EXPECT_EQ(ledger.losing_trades, 1u);
+  EXPECT_EQ(ledger.winning_trades, 0u);
+  EXPECT_EQ(ledger.gross_loss, 0.0);
+}
+
+TEST(FillWalk, NanLeftoverWithoutMinQtyFailsAndKeepsLaterOrders) {
+  OrderBook book(kNaN, false);
+  Ledger ledger;
+  book.add(kNaN, std::nullopt);
+  book.add(1.0, std::nullopt);
+  auto err = pass(book, ledger, 1, 100.0);
+  ASSERT_TRUE(err);
+  EXPECT_EQ(err->text(), "InvalidTradeSize(NaN)");
+  EXPECT_EQ(book.pending_count(), 1u);  // the failing order is lost, the next one waits
+  EXPECT_TRUE(ledger.open_trades.empty());
+}
+
+TEST(FillWalk, NanLeftoverWithMinQtyIsDropped) {
+  OrderBook book(1.0, false);
+  Ledger ledger;
+  book.add(kNaN, std::nullopt);
+  EXPECT_FALSE(pass(book, ledger, 1, 100.0, 1.0));
+  EXPECT_TRUE(ledger.open_trades.empty());
+  EXPECT_EQ(ledger.position_size, 0.0);
+}
+
+TEST(FillWalk, NanOrderMeetingATradeFailsWithoutRevaluing) {
+  OrderBook book(1.0, false);
+  Ledger ledger;
+  book.add(2.0, std::nullopt);
+  ASSERT_FALSE(pass(book, ledger, 1, 100.0, 1.0));
+  const double open_profit = ledger.open_profit;
+  book.add(kNaN, std::nullopt);
+  book.set_fill_price(120.0);
+  auto err = process_orders(book, ledger, FillSetup{2, false, 120.0, 1.0, kNaN});
+  ASSERT_TRUE(err);
+  EXPECT_EQ(err->text(), "InvalidTradeSize(NaN)");
+  EXPECT_EQ(sizes(ledger.open_trades), std::vector<double>{2.0});
+  EXPECT_EQ(ledger.open_profit, open_profit);
+  EXPECT_EQ(ledger.open_trades[0].pnl, 0.0);
+}
+
+TEST(FillWalk, MissingFillPriceKeepsOrdersPendingAndStillRevalues) {
+  OrderBook book(kNaN, false);
+  Ledger ledger;
+  book.add(2.0, std::nullopt);
+  ASSERT_FALSE(pass(book, ledger, 1, 100.0));
+  book.add(-2.0, std::nullopt);
+  book.set_fill_price(kNaN);
+  ASSERT_FALSE(process_orders(book, ledger, FillSetup{2, false, 104.0, kNaN, kNaN}));
+  EXPECT_EQ(book.pending_count(), 1u);
+  EXPECT_TRUE(ledger.closed_trades.empty());
+  EXPECT_EQ(ledger.open_profit, 8.0);
+  ASSERT_FALSE(pass(book, ledger, 3, 110.0));
+  EXPECT_TRUE(book.empty());
+  ASSERT_EQ(ledger.closed_trades.size(), 1u);
+  EXPECT_EQ(ledger.closed_trades[0].pnl, 20.0);
+  EXPECT_EQ(ledger.closed_trades[0].exit->fill_bar_index, 3u);
+}
+
+TEST(FillWalk, MissingValuationPriceGivesMissingOpenProfit) {
+  OrderBook book(kNaN, false);
+  Ledger ledger;
+  book.add(1.0, std::nullopt);
+  ASSERT_FALSE(pass(book, ledger, 1, 100.0));
+  ASSERT_FALSE(process_orders(book, ledger, FillSetup{2, false, kNaN, kNaN, kNaN}));
+  EXPECT_TRUE(std::isnan(ledger.open_profit));
+  EXPECT_TRUE(std::isnan(ledger.open_trades[0].pnl));
+}
+
+TEST(FillWalk, PositionStaysANumberWhenThePriceScaleIsMissing) {
+  OrderBook book(0.001, false);
+  Ledger ledger;
+  book.add(1.5, std::nullopt);
+  ASSERT_FALSE(pass(book, ledger, 1, 100.0, 0.001));
+  EXPECT_EQ(ledger.position_size, 1.5);
+  book.add(-0.5, std::nullopt);
+  ASSERT_FALSE(pass(book, ledger, 2, 100.0, 0.001));
+  EXPECT_EQ(ledger.position_size, 1.0);
+}
+
+TEST(OrderBarIndex, FillAtTheOpenCountsThePreviousBar) {
+  EXPECT_EQ(order_bar_index(FillSetup{5, false}), 4u);
+  EXPECT_EQ(order_bar_index(FillSetup{5, true}), 5u);
+  // an order sent before the first bar and filled at its open has no earlier bar
+  EXPECT_EQ(order_bar_index(FillSetup{0, false}), 0u);
+  EXPECT_EQ(order_bar_index(FillSetup{0, true}), 0u);
+}
+
+TEST(CloseTrade, RefusesATradeThatIsNotActive) {
+  OrderBook book(kNaN, false);
+  Ledger ledger;
+  Trade t;  // no entry
+  auto err = close_trade(ledger, book, FillSetup{}, t, std::nullopt);
+  ASSERT_TRUE(err);
+  EXPECT_EQ(err->text(), "NotActive");
+  EXPECT_TRUE(ledger.closed_trades.empty());
+}
+
+}  // namespace
+}  // namespace kv

@@ -1,0 +1,596 @@
+"""The backtest engine: construction, stepping, fills, rounding and drivers."""
+import math
+import threading
+
+import pytest
+
+import _lib
+import kelvane_core as kc
+from backtest_bars import backtest, check_invariants, ctx_of, rising
+
+S = kc.Signal
+NAN = math.nan
+
+
+def sym(min_tick=NAN, min_qty=NAN, price_scale=NAN):
+    s = kc.Sym()
+    s.min_tick, s.min_qty, s.price_scale = min_tick, min_qty, price_scale
+    return s
+
+
+def sizes(trades):
+    return [t.size for t in trades]
+
+
+# --- construction ---
+
+def test_defaults_and_signature():
+    bt = kc.Backtest(ctx_of(rising(3)))
+    assert bt.initial_capital == 1000.0
+    assert bt.process_orders_on_close is False
+    assert kc.Backtest.__text_signature__ == "(ctx, initial_capital=1000.0, process_orders_on_close=False, debug=False)"
+
+
+def test_keywords():
+    bt = kc.Backtest(ctx=ctx_of(rising(3)), initial_capital=50, process_orders_on_close=True, debug=True)
+    assert bt.initial_capital == 50.0 and bt.process_orders_on_close is True
+
+
+@pytest.mark.parametrize("kwargs, name", [
+    ({"ctx": None}, "ctx"),
+    ({"ctx": kc.Ohlcv.from_bars([])}, "ctx"),
+    ({"initial_capital": None}, "initial_capital"),
+    ({"initial_capital": "1000"}, "initial_capital"),
+    ({"process_orders_on_close": None}, "process_orders_on_close"),
+    ({"process_orders_on_close": 1}, "process_orders_on_close"),
+    ({"debug": None}, "debug"),
+])
+def test_constructor_refuses_wrong_types_naming_the_parameter(kwargs, name):
+    args = {"ctx": ctx_of(rising(3)), **kwargs}
+    with pytest.raises(TypeError, match=f"^argument '{name}': "):
+        kc.Backtest(**args)
+
+
+def test_ctx_message_names_the_class():
+    with pytest.raises(TypeError, match="^argument 'ctx': 'int' object cannot be converted to 'Ctx'$"):
+        kc.Backtest(5)
+
+
+def test_constructor_neither_moves_nor_resets_the_cursor():
+    ctx = ctx_of(rising(5))
+    ctx.next()
+    ctx.next()
+    bt = kc.Backtest(ctx)
+    assert bt.ctx.bar_index == 1 and bt.ctx.is_initialized
+    assert next(bt) == 2
+
+
+@pytest.mark.parametrize("name, sig", [
+    ("on_bar_open", "($self)"), ("on_bar_close", "($self)"), ("signal", "($self, signal)"),
+    ("signal_list", "($self, signals)"), ("signal_dict", "($self, signals)"), ("skip", "($self, skip)"),
+    ("sharpe_ratio", "($self, rfr)"), ("sortino_ratio", "($self, rfr)"),
+])
+def test_method_signatures(name, sig):
+    assert getattr(kc.Backtest, name).__text_signature__ == sig
+
+
+# --- iteration and stepping ---
+
+def test_iteration_visits_every_bar_once():
+    bt = backtest(rising(5))
+    assert len(bt) == 5
+    assert iter(bt) is bt
+    assert list(bt) == [0, 1, 2, 3, 4]
+    assert len(bt.equity_list) == len(bt.net_equity_list) == 5
+    with pytest.raises(StopIteration, match="^No more items$"):
+        next(bt)
+    assert len(bt) == 5  # the bar count, not the bars left
+
+
+def test_shared_cursor_moves_the_backtest():
+    bt = backtest(rising(5))
+    next(bt)
+    bt.ctx.next()  # bar 1 is passed over
+    assert next(bt) == 2
+    assert len(bt.equity_list) == 2
+
+
+def test_ctx_property_shares_record_and_store():
+    bt = backtest(rising(3))
+    c = bt.ctx
+    assert c is not bt.ctx
+    c.ohlcv.push(kc.OhlcvBar(open=1.0, close=1.0))
+    assert len(bt) == 4
+
+
+def test_on_bar_open_twice_appends_twice():
+    bt = backtest(rising(3))
+    bt.on_bar_open()
+    bt.on_bar_open()
+    assert bt.equity_list == [1000.0, 1000.0]
+    assert bt.ctx.is_initialized is False  # the steps never move the cursor
+
+
+def test_on_bar_close_in_opening_mode_only_sets_prices():
+    bt = backtest(rising(3))
+    next(bt)
+    bt.signal(S.Size(1))
+    bt.on_bar_close()
+    assert bt.open_trades == [] and bt.equity_list == [1000.0]
+    next(bt)
+    assert bt.open_trades[0].entry.price == 110.0
+
+
+def test_bar_step_without_a_bar_fails_and_appends_nothing():
+    bt = kc.Backtest(kc.Ctx())
+    with pytest.raises(Exception):
+        bt.on_bar_open()
+    with pytest.raises(Exception):
+        bt.on_bar_close()
+    assert bt.equity_list == [] and bt.net_equity_list == []
+    with pytest.raises(StopIteration):
+        next(bt)
+
+
+def test_debug_flag_changes_nothing():
+    runs = []
+    for debug in (False, True):
+        bt = backtest(rising(8), debug=debug)
+        bt.signal_list([S.Size(1), S.Long(), S.Size(-3), S.Hold(), S.Close_all(), S.Short(), S.Hold(), S.Hold()])
+        runs.append((bt.equity_list, [t.to_dict() for t in bt.trades], bt.net_profit))
+    assert runs[0] == runs[1]
+
+
+# --- fill timing ---
+
+def test_signal_fills_at_the_next_open():
+    bt = backtest(rising(4))
+    for i in bt:
+        if i == 1:
+            bt.signal(S.Size(2))
+    (t,) = bt.open_trades
+    assert (t.entry.order_bar_index, t.entry.fill_bar_index, t.entry.price) == (1, 2, 120.0)
+
+
+def test_signal_fills_at_this_close_in_closing_mode():
+    bt = backtest(rising(4), process_orders_on_close=True)
+    for i in bt:
+        if i == 1:
+            bt.signal(S.Size(2))
+        bt.on_bar_close()
+    (t,) = bt.open_trades
+    assert (t.entry.order_bar_index, t.entry.fill_bar_index, t.entry.price) == (1, 1, 115.0)
+
+
+def test_order_before_the_first_bar_counts_as_placed_on_bar_zero():
+    bt = backtest(rising(2))
+    bt.signal(S.Size(1))
+    next(bt)
+    (t,) = bt.open_trades
+    assert (t.entry.order_bar_index, t.entry.fill_bar_index) == (0, 0)
+
+
+def test_equity_between_the_steps_in_closing_mode_is_a_placeholder():
+    bt = backtest(rising(3), process_orders_on_close=True)
+    next(bt)
+    assert math.isnan(bt.equity) and math.isnan(bt.net_equity)
+    bt.on_bar_close()
+    assert bt.equity == bt.net_equity == 1000.0
+    next(bt)
+    assert math.isnan(bt.returns_list[-1])
+
+
+# --- the fill walk through signals ---
+
+@pytest.mark.parametrize("first, second, open_after, closed_after, position", [
+    ([2], -2, [], [2], 0),
+    ([5], -2, [3], [2], 3),
+    ([2], -5, [-3], [2], -3),
+    ([1, 2], -2, [1], [1, 1], 1),
+    ([1], 1, [1, 1], [], 2),
+    ([-3], 1, [-2], [-1], -2),
+    ([-1, -1], 3, [1], [-1, -1], 1),
+    ([1], 0, [1], [], 1),
+])
+def test_fill_walk(first, second, open_after, closed_after, position):
+    bt = backtest(rising(4))
+    next(bt)
+    for s in first:
+        bt.signal(S.Size(s))
+    next(bt)  # fills at 110
+    check_invariants(bt)
+    bt.signal(S.Size(second))
+    next(bt)  # fills at 120
+    check_invariants(bt)
+    assert sizes(bt.open_trades) == open_after
+    assert sizes(bt.closed_trades) == closed_after
+    assert bt.position_size == position
+    for t in bt.closed_trades:
+        assert t.entry.price == 110.0 and t.exit.price == 120.0
+        assert t.pnl == (120.0 - 110.0) * t.size
+    assert bt.net_profit == sum(t.pnl for t in bt.closed_trades)
+    assert bt.open_profit == sum((125.0 - t.entry.price) * t.size for t in bt.open_trades)
+
+
+def test_partial_close_keeps_the_entry():
+    bt = backtest(rising(4))
+    bt.signal_list([S.Size(5), S.Size(-2), S.Hold()])
+    (open_t,) = bt.open_trades
+    (closed_t,) = bt.closed_trades
+    assert open_t.size == 3 and closed_t.size == 2
+    assert open_t.entry.to_dict() == closed_t.entry.to_dict()
+    assert closed_t.exit.price == 120.0
+
+
+@pytest.mark.parametrize("signal", [S.Size(0), S.Size(-0.0), S.Close_all()])
+def test_zero_orders_while_flat_change_nothing(signal):
+    bt = backtest(rising(3))
+    bt.signal_list([signal, S.Hold()])
+    assert bt.trades == [] and bt.position_size == 0.0
+    assert bt.equity_list == [1000.0, 1000.0]
+
+
+def test_close_all_closes_the_whole_position():
+    bt = backtest(rising(5))
+    bt.signal_list([S.Size(1), S.Size(2), S.Hold(), S.Close_all(), S.Hold()])
+    assert bt.open_trades == [] and bt.position_size == 0.0
+    assert sizes(bt.closed_trades) == [1, 2]
+
+
+def test_trade_closed_at_its_entry_price_is_a_loss():
+    bt = backtest([(100.0, 100.0)] * 3)
+    bt.signal_list([S.Size(1), S.Size(-1), S.Hold()])
+    (t,) = bt.closed_trades
+    assert t.pnl == 0.0
+    assert bt.gross_loss == 0.0 and bt.win_rate == 0.0
+
+
+def test_strategy_loop_with_an_indicator_on_the_shared_cursor():
+    """A moving-average crossover: the indicator and the backtest see one bar."""
+    closes = [100, 102, 104, 103, 101, 98, 97, 99, 103, 106, 108, 105, 101, 99, 102]
+    prices = [(c - 0.5, float(c)) for c in closes]
+    bt = backtest(prices)
+    sma_cls = next(getattr(_lib, n) for n in dir(_lib) if n.startswith("Incr_fn_sma_"))
+    fast, slow = sma_cls(bt.ctx), sma_cls(bt.ctx)
+    seen = []
+    for i in bt:
+        f, s = fast.next(float(closes[i]), 2), slow.next(float(closes[i]), 4)
+        seen.append(i)
+        if f == f and s == s:
+            bt.signal(S.Long() if f > s else S.Short())
+        check_invariants(bt)
+    assert seen == list(range(len(closes)))
+    assert bt.closed_trades, "the crossover flips at least once"
+    for t in bt.trades:
+        assert t.entry.fill_bar_index == t.entry.order_bar_index + 1
+        assert t.entry.price == prices[t.entry.fill_bar_index][0]
+    flips = [t for t in bt.closed_trades]
+    assert all(t.exit.fill_bar_index > t.entry.fill_bar_index for t in flips)
+
+
+# --- rounding ---
+
+@pytest.mark.parametrize("close, min_tick, price", [
+    (101.26, 0.5, 101.5),
+    (100.25, 0.5, 100.5),
+    (-100.25, 0.5, -100.5),
+    (101.26, NAN, 101.26),
+])
+def test_prices_round_to_the_tick(close, min_tick, price):
+    bt = backtest([(close, close), (close, close)], sym(min_tick=min_tick))
+    bt.signal(S.Size(1))
+    next(bt)
+    (t,) = bt.open_trades
+    assert t.entry.price == price
+    assert t.pnl == 0.0  # valued at the rounded close
+
+
+def test_zero_tick_gives_no_price_and_no_fill():
+    bt = backtest([(100.0, 100.0)] * 2, sym(min_tick=0.0))
+    bt.signal(S.Size(1))
+    next(bt)
+    assert bt.open_trades == []
+
+
+@pytest.mark.parametrize("size, min_qty, opened", [
+    (0.25, 0.001, 0.25),
+    (5e-7, 0.0, 1e-6),
+    (-1.5e-6, 0.0, -1e-6),
+    (1e-9, NAN, 1e-9),  # no rounding without min_qty
+])
+def test_order_sizes_round_to_a_millionth(size, min_qty, opened):
+    bt = backtest(rising(2), sym(min_qty=min_qty))
+    bt.signal(S.Size(size))
+    next(bt)
+    assert sizes(bt.open_trades) == [opened]
+
+
+@pytest.mark.parametrize("size", [-5e-7, 1e-9])
+def test_order_sizes_that_round_to_zero_open_nothing(size):
+    bt = backtest(rising(2), sym(min_qty=0.0))
+    bt.signal(S.Size(size))
+    next(bt)
+    assert bt.open_trades == []
+
+
+def test_leftover_below_min_qty_is_dropped():
+    bt = backtest(rising(2), sym(min_qty=0.5))
+    bt.signal(S.Size(0.3))
+    next(bt)
+    assert bt.open_trades == [] and bt.position_size == 0.0
+
+
+# --- Equity_pct sizing and its change filter ---
+
+def test_equity_pct_targets_a_share_of_equity():
+    bt = backtest(rising(3))
+    next(bt)  # price 105, equity 1000
+    bt.signal(S.Equity_pct(0.5))
+    next(bt)
+    (t,) = bt.open_trades
+    assert t.size == 500.0 / 105.0
+    assert t.entry.id == "0"
+
+
+@pytest.mark.parametrize("signals, orders", [
+    ([S.Equity_pct(1.0), S.Equity_pct(1.0)], 1),
+    ([S.Equity_pct(0.5), S.Equity_pct(0.5 + 1e-6)], 1),
+    ([S.Long(), S.Close_all(), S.Long()], 1),  # Close_all does not reset the filter
+    ([S.Equity_pct(0.0)], 0),
+    ([S.Long(), S.Short()], 2),
+])
+def test_equity_pct_filter(signals, orders):
+    bt = backtest(rising(len(signals) + 1))
+    bt.signal_list(signals + [S.Hold()])
+    events = [t.entry for t in bt.trades] + [t.exit for t in bt.closed_trades]
+    tagged = {e.id for e in events if e is not None and e.id is not None}
+    assert len(tagged) == orders
+
+
+def test_equity_pct_zero_after_size_orders_makes_no_order():
+    bt = backtest(rising(3))
+    bt.signal_list([S.Size(2), S.Equity_pct(0.0), S.Hold()])
+    assert sizes(bt.open_trades) == [2]
+
+
+def test_equity_pct_below_half_a_contract_makes_no_order():
+    bt = backtest(rising(3), sym(min_qty=1.0, price_scale=1.0), initial_capital=40.0)
+    bt.signal_list([S.Long(), S.Hold()])
+    assert bt.trades == []
+
+
+def test_long_then_short_flips_by_equity():
+    bt = backtest(rising(4))
+    bt.signal_list([S.Long(), S.Short(), S.Hold()])
+    (closed,) = bt.closed_trades
+    (short,) = bt.open_trades
+    assert closed.size == 1000.0 / 105.0
+    assert short.size < 0 and short.entry.id == "1"
+    check_invariants(bt)
+
+
+# --- the missing price, size and scale paths ---
+
+def test_equity_pct_before_any_price_fails_the_next_pass():
+    bt = backtest(rising(3))
+    bt.signal(S.Long())
+    with pytest.raises(Exception, match=r"^InvalidTradeSize\(NaN\)$"):
+        next(bt)
+    assert bt.ctx.bar_index == 0  # the cursor had already moved
+    assert len(bt.equity_list) == 1 and math.isnan(bt.equity_list[0])
+    assert bt.trades == []
+    next(bt)  # the failed order is gone
+    assert bt.equity_list[-1] == 1000.0
+
+
+def test_equity_pct_before_any_price_is_dropped_with_min_qty():
+    bt = backtest(rising(3), sym(min_qty=0.001))
+    bt.signal(S.Long())
+    next(bt)
+    assert bt.trades == [] and bt.equity == 1000.0
+
+
+def test_missing_open_keeps_orders_for_the_next_known_price():
+    bt = backtest([(100.0, 101.0), (NAN, 103.0), (104.0, 105.0)])
+    bt.signal_list([S.Size(1), S.Hold(), S.Hold()])
+    (t,) = bt.open_trades
+    assert (t.entry.price, t.entry.fill_bar_index, t.entry.order_bar_index) == (104.0, 2, 1)
+    assert bt.equity_list == [1000.0, 1000.0, 1001.0]
+
+
+def test_missing_close_values_open_trades_as_missing_not_zero():
+    bt = backtest([(100.0, 101.0), (102.0, NAN), (104.0, 105.0)])
+    bt.signal(S.Size(1))
+    next(bt)
+    next(bt)
+    assert math.isnan(bt.open_profit) and math.isnan(bt.equity)
+    assert bt.net_equity == 1000.0
+    next(bt)
+    assert bt.equity == 1005.0
+
+
+def test_equity_pct_on_a_bar_without_price_takes_the_invalid_size_path():
+    bt = backtest([(100.0, 101.0), (102.0, NAN), (104.0, 105.0)])
+    next(bt)
+    next(bt)
+    bt.signal(S.Long())  # NaN price: the size is NaN, never infinite
+    with pytest.raises(Exception, match=r"^InvalidTradeSize\(NaN\)$"):
+        next(bt)
+
+
+def test_equity_pct_sizes_by_the_last_pass_in_closing_mode():
+    bt = backtest(rising(3), process_orders_on_close=True)
+    for i in bt:
+        bt.signal(S.Long() if i == 0 else S.Short())
+        bt.on_bar_close()
+        check_invariants(bt)
+    assert bt.closed_trades[0].size == 1000.0 / 105.0
+    assert bt.closed_trades[0].entry.fill_bar_index == 0
+
+
+def test_missing_price_scale_leaves_the_position_a_number():
+    bt = backtest(rising(3), sym(min_qty=0.001))
+    bt.signal_list([S.Equity_pct(0.5), S.Close_all(), S.Hold()])
+    assert bt.position_size == 0.0
+    assert len(bt.closed_trades) == 1
+
+
+# --- drivers ---
+
+@pytest.mark.parametrize("count, stepped, index", [(7, 5, 4), (2, 2, 1), (0, 0, 0)])
+def test_signal_list_steps_one_bar_per_signal(count, stepped, index):
+    bt = backtest(rising(5))
+    bt.signal_list([S.Hold()] * count)
+    assert len(bt.equity_list) == stepped
+    assert bt.ctx.bar_index == index
+    assert bt.ctx.is_initialized is (stepped > 0)
+
+
+def test_signal_list_signal_k_goes_to_bar_k_after_the_cursor():
+    bt = backtest(rising(8))
+    next(bt)
+    next(bt)
+    bt.signal_list([S.Hold(), S.Size(1), S.Hold()])
+    (t,) = bt.open_trades
+    assert t.entry.order_bar_index == 3
+
+
+def test_signal_list_accepts_tuples_and_copies_signals():
+    bt = backtest(rising(3))
+    s = S.Size(1)
+    bt.signal_list((s, S.Hold()))
+    s.id = "later"
+    assert bt.open_trades[0].entry.id is None
+
+
+def test_signal_dict_steps_every_remaining_bar():
+    bt = backtest(rising(5))
+    bt.signal_dict({2: S.Size(1)})
+    assert len(bt.equity_list) == 5
+    (t,) = bt.open_trades
+    assert t.entry.order_bar_index == 2
+
+
+def test_signal_dict_ignores_keys_of_bars_not_stepped():
+    bt = backtest(rising(8))
+    for _ in range(4):
+        next(bt)
+    bt.signal_dict({2: S.Size(5), 4: S.Size(1), 8: S.Size(7), 10**6: S.Size(9)})
+    assert bt.ctx.bar_index == 7
+    assert sizes(bt.open_trades) == [1]
+
+
+def test_signal_dict_accepts_a_dict_subclass():
+    class D(dict):
+        pass
+
+    bt = backtest(rising(3))
+    bt.signal_dict(D({0: S.Size(1)}))
+    assert len(bt.open_trades) == 1
+
+
+@pytest.mark.parametrize("method, arg, exc", [
+    ("signal_list", "abc", TypeError),
+    ("signal_list", [S.Hold(), 5], TypeError),
+    ("signal_list", None, TypeError),
+    ("signal_dict", [S.Hold()], TypeError),
+    ("signal_dict", {0: S.Hold(), 1: "x"}, TypeError),
+    ("signal_dict", {"0": S.Hold()}, TypeError),
+    ("signal_dict", {1.0: S.Hold()}, TypeError),
+    ("signal_dict", {-1: S.Hold()}, OverflowError),
+])
+def test_driver_arguments_are_converted_before_any_step(method, arg, exc):
+    bt = backtest(rising(3))
+    with pytest.raises(exc) as info:
+        getattr(bt, method)(arg)
+    if exc is TypeError:
+        assert str(info.value).startswith("argument 'signals': ")
+    assert bt.equity_list == [] and bt.ctx.is_initialized is False
+
+
+def test_signal_refuses_other_types():
+    bt = backtest(rising(3))
+    with pytest.raises(TypeError, match="^argument 'signal': 'float' object cannot be converted to 'Signal'$"):
+        bt.signal(1.0)
+
+
+def test_driver_failure_keeps_earlier_bars():
+    bt = backtest(rising(5))
+    with pytest.raises(Exception, match=r"^InvalidTradeSize\(NaN\)$"):
+        bt.signal_list([S.Size(1), S.Size(NAN), S.Hold(), S.Hold()])
+    assert bt.ctx.bar_index == 2
+    assert len(bt.equity_list) == 3 and math.isnan(bt.equity_list[-1])
+    assert sizes(bt.open_trades) == [1]
+
+
+# --- skip ---
+
+@pytest.mark.parametrize("advances, target, index, added", [
+    (3, kc.CtxSkip.bars(3), 5, 3),
+    (6, kc.CtxSkip.bar_index(1), 5, 0),
+    (3, kc.CtxSkip.end(), 7, 5),
+    (0, kc.CtxSkip.bar_index(3), 3, 4),  # a fresh cursor lands on the target too
+    (0, kc.CtxSkip.end(), 7, 8),
+    (0, kc.CtxSkip.bar_index(0), 0, 1),
+    (1, kc.CtxSkip.bars(2**64 - 1), 7, 7),
+])
+def test_skip_ends_on_the_target_bar(advances, target, index, added):
+    bt = backtest(rising(8))
+    for _ in range(advances):
+        next(bt)
+    before = len(bt.equity_list)
+    bt.skip(target)
+    assert bt.ctx.bar_index == index
+    assert len(bt.equity_list) - before == added
+
+
+def test_skip_by_open_time():
+    from backtest_bars import START
+    from datetime import timedelta
+    bt = backtest(rising(8))
+    next(bt)
+    bt.skip(kc.CtxSkip.open_time_geq(START + timedelta(hours=4, minutes=1)))
+    assert bt.ctx.bar_index == 5
+    bt.skip(kc.CtxSkip.open_time_eq(START + timedelta(minutes=1)))  # no such bar: the last
+    assert bt.ctx.bar_index == 7
+
+
+def test_skip_fills_pending_orders_on_the_way():
+    bt = backtest(rising(8))
+    next(bt)
+    bt.signal(S.Size(1))
+    bt.skip(kc.CtxSkip.bars(2))
+    (t,) = bt.open_trades
+    assert t.entry.fill_bar_index == 1
+
+
+def test_skip_on_an_empty_store_does_nothing():
+    bt = kc.Backtest(kc.Ctx())
+    bt.skip(kc.CtxSkip.end())
+    assert bt.equity_list == []
+
+
+def test_skip_refuses_other_types():
+    bt = backtest(rising(3))
+    with pytest.raises(TypeError, match="^argument 'skip': 'int' object cannot be converted to 'CtxSkip'$"):
+        bt.skip(3)
+
+
+# --- threads ---
+
+def test_backtest_is_bound_to_its_thread():
+    bt = backtest(rising(3))
+    errors = []
+
+    def work():
+        for call in (lambda: next(bt), lambda: bt.equity, lambda: len(bt)):
+            try:
+                call()
+            except RuntimeError as e:
+                errors.append(str(e))
+
+    th = threading.Thread(target=work)
+    th.start()
+    th.join()
+    assert errors == ["kelvane_core::backtest_py::PyBacktest is unsendable, but sent to another thread"] * 3
+    assert bt.equity_list == []
