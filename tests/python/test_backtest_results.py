@@ -62,6 +62,18 @@ def test_returns_of_equity_series():
     assert bt.sharpe_ratio(0.0) == 1 / 3
 
 
+@pytest.mark.parametrize("equities, ratio, want", [
+    ([100.0, 120.0, 108.0], "sharpe_ratio", 1 / 3),
+    ([100.0, 90.0, 72.0, 79.2], "sortino_ratio", -4 / 3),
+])
+def test_ratios_are_exact_to_the_last_bit(equities, ratio, want):
+    assert getattr(equity_run(equities, equities[0]), ratio)(0.0) == want
+
+
+def test_net_equity_doc():
+    assert kc.Backtest.net_equity.__doc__ == "`initial_capital + net_profit`"
+
+
 def test_risk_free_rate_is_subtracted_unscaled():
     bt = equity_run([100.0, 120.0, 108.0], 100.0)
     r = np.array(bt.returns_list)
