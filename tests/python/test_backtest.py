@@ -53,6 +53,18 @@ def test_constructor_refuses_wrong_types_naming_the_parameter(kwargs, name):
         kc.Backtest(**args)
 
 
+@pytest.mark.parametrize("args, name", [
+    ((None, None, None, None), "ctx"),
+    (("ctx", "1000", 1, 1), "initial_capital"),
+    (("ctx", 1000.0, 1, 1), "process_orders_on_close"),
+    (("ctx", 1000.0, False, 1), "debug"),
+])
+def test_constructor_converts_in_parameter_order(args, name):
+    args = tuple(ctx_of(rising(3)) if a == "ctx" else a for a in args)
+    with pytest.raises(TypeError, match=f"^argument '{name}': "):
+        kc.Backtest(*args)
+
+
 def test_ctx_message_names_the_class():
     with pytest.raises(TypeError, match="^argument 'ctx': 'int' object cannot be converted to 'Ctx'$"):
         kc.Backtest(5)
@@ -551,6 +563,23 @@ def test_signal_refuses_other_types():
     bt = backtest(rising(3))
     with pytest.raises(TypeError, match="^argument 'signal': 'float' object cannot be converted to 'Signal'$"):
         bt.signal(1.0)
+
+
+@pytest.mark.parametrize("drive", [
+    lambda bt: bt.signal_list([S.Size(1), S.Hold(), S.Hold()]),
+    lambda bt: bt.signal_dict({1: S.Size(1), 2: S.Size(1)}),
+    lambda bt: bt.skip(kc.CtxSkip.end()),
+])
+def test_driver_stops_on_the_bar_whose_open_step_fails(drive):
+    bt = backtest(rising(5))
+    next(bt)
+    bt.signal(S.Size(NAN))  # fails the fill pass at the open of bar 1
+    with pytest.raises(Exception, match=r"^InvalidTradeSize\(NaN\)$"):
+        drive(bt)
+    assert bt.ctx.bar_index == 1
+    assert len(bt.equity_list) == 2 and math.isnan(bt.equity_list[-1])
+    next(bt)  # that bar's slot was dropped with the rest
+    assert bt.trades == [] and bt.equity_list[-1] == 1000.0
 
 
 def test_driver_failure_keeps_earlier_bars():
