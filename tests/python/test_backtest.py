@@ -664,6 +664,22 @@ def test_backtest_is_bound_to_its_thread():
     assert bt.equity_list == []
 
 
+def test_backtest_refuses_a_ctx_of_another_thread():
+    ctx = ctx_of(rising(3))
+    errors = []
+
+    def work():
+        try:
+            kc.Backtest(ctx)
+        except RuntimeError as e:
+            errors.append(str(e))
+
+    th = threading.Thread(target=work)
+    th.start()
+    th.join()
+    assert errors == ["kelvane_core::ctx_py::PyCtx is unsendable, but sent to another thread"]
+
+
 def test_backtest_dropped_on_another_thread_is_reported_and_leaked(monkeypatch):
     gc.collect()
     reports = []
