@@ -77,12 +77,13 @@ std::optional<OhlcvBar> ArcOhlcvReader::get(uint64_t index) const {
   return bars[index];
 }
 
-std::optional<OhlcvBar> ArcOhlcvReader::get_with_len(uint64_t index, uint64_t& len) const {
+bool ArcOhlcvReader::get_with_len(uint64_t index, OhlcvBar& out, uint64_t& len) const {
   ReadLock l(*arc_);
   const auto& bars = l.data().bars;
   len = bars.size();
-  if (index >= bars.size()) return std::nullopt;
-  return bars[index];
+  if (index >= bars.size()) return false;
+  out = bars[index];
+  return true;
 }
 
 std::optional<OhlcvBar> ArcOhlcvReader::at(int32_t index) const {

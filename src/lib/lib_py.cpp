@@ -8,6 +8,7 @@
 #include "core/types_py.hpp"
 #include "lib/engine.hpp"
 #include "py/bind.hpp"
+#include "py/gc_pause.hpp"
 #include "py/module.hpp"
 
 namespace kv::lib {
@@ -129,6 +130,7 @@ PyObject* collect_entry(PyObject* self, PyObject* const* args, Py_ssize_t nargs,
     CollectInputs inputs;
     const Args scalars = convert_args(*cls.def, a, true, &inputs);
     const CollectOutput results = run_collect(*cls.def, *ind->state, *ind->collect_handle, scalars, inputs);
+    py::GcPause pause;
     Ref list = py::new_list(static_cast<Py_ssize_t>(results.size()));
     for (size_t i = 0; i < results.size(); ++i)
       py::list_set(list.get(), static_cast<Py_ssize_t>(i), to_python(cls.def->result, results.at(i)));
