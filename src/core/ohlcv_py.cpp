@@ -1,6 +1,8 @@
 // Python class Ohlcv: a handle on a shared bar store. Arguments are converted
 // before a store lock is taken, and no Python object is made while one is held.
 #include <algorithm>
+#include <type_traits>
+#include <utility>
 
 #include "core/ohlcv_py.hpp"
 #include "core/types_py.hpp"
@@ -72,7 +74,8 @@ Ref slice(PyObject* self, const Args& a) {
   return py::ohlcv_to_py(std::move(made));
 }
 
-Ref head(PyObject* self, const Args& a) {
+// The first (or last) `count` bars in a new store, made once the lock is released.
+Ref end_bars(PyObject* self, const Args& a, bool last) {
   ArcOhlcv arc = store_of(self);
   const uint64_t count = a.u64(0);
   ArcOhlcv made;
@@ -80,23 +83,14 @@ Ref head(PyObject* self, const Args& a) {
     ReadLock l(*arc);
     const auto& bars = l.data().bars;
     const size_t n = static_cast<size_t>(std::min<uint64_t>(count, bars.size()));
-    made = new_store(std::vector<OhlcvBar>(bars.begin(), bars.begin() + n), l.data().timeframe);
+    const auto first = last ? bars.end() - n : bars.begin();
+    made = new_store(std::vector<OhlcvBar>(first, first + n), l.data().timeframe);
   }
   return py::ohlcv_to_py(std::move(made));
 }
 
-Ref tail(PyObject* self, const Args& a) {
-  ArcOhlcv arc = store_of(self);
-  const uint64_t count = a.u64(0);
-  ArcOhlcv made;
-  {
-    ReadLock l(*arc);
-    const auto& bars = l.data().bars;
-    const size_t n = static_cast<size_t>(std::min<uint64_t>(count, bars.size()));
-    made = new_store(std::vector<OhlcvBar>(bars.end() - n, bars.end()), l.data().timeframe);
-  }
-  return py::ohlcv_to_py(std::move(made));
-}
+Ref head(PyObject* self, const Args& a) { return end_bars(self, a, false); }
+Ref tail(PyObject* self, const Args& a) { return end_bars(self, a, true); }
 
 Ref copy(PyObject* self, const Args&) { return py::ohlcv_to_py(store_of(self)); }
 // Its own entry, so that its argument errors name "ref".
@@ -140,28 +134,18 @@ Ref column_list(const Column& values, Fn&& to_py) {
   return list;
 }
 
-template <std::optional<UtcDateTime> OhlcvBar::*Field>
-Ref time_column(PyObject* self) {
+// One bar field of every bar, copied under the lock and made Python objects after it.
+template <auto Field, auto ToPy>
+Ref column(PyObject* self) {
+  using Value = std::remove_cvref_t<decltype(std::declval<const OhlcvBar&>().*Field)>;
   ArcOhlcv arc = store_of(self);
-  std::vector<std::optional<UtcDateTime>> values;
+  std::vector<Value> values;
   {
     ReadLock l(*arc);
     values.reserve(l.data().bars.size());
     for (const auto& b : l.data().bars) values.push_back(b.*Field);
   }
-  return column_list(values, py::from_opt_instant);
-}
-
-template <double OhlcvBar::*Field>
-Ref figure_column(PyObject* self) {
-  ArcOhlcv arc = store_of(self);
-  std::vector<double> values;
-  {
-    ReadLock l(*arc);
-    values.reserve(l.data().bars.size());
-    for (const auto& b : l.data().bars) values.push_back(b.*Field);
-  }
-  return column_list(values, py::from_f64);
+  return column_list(values, ToPy);
 }
 
 Ref get_bars(PyObject* self) { return py::bars_to_list(snapshot(store_of(self)).bars); }
@@ -227,33 +211,24 @@ Ref clear(PyObject* self, const Args&) {
   return py::none();
 }
 
-Ref pop(PyObject* self, const Args&) {
+// Removes the last (or first) bar and returns it; None on an empty store.
+Ref take_bar(PyObject* self, bool first) {
   ArcOhlcv arc = store_of(self);
   std::optional<OhlcvBar> bar;
   {
     WriteLock l(*arc);
     auto& bars = l.data().bars;
     if (!bars.empty()) {
-      bar = bars.back();
-      bars.pop_back();
+      const auto at = first ? bars.begin() : bars.end() - 1;
+      bar = *at;
+      bars.erase(at);
     }
   }
   return bar ? py::bar_to_py(*bar) : py::none();
 }
 
-Ref shift(PyObject* self, const Args&) {
-  ArcOhlcv arc = store_of(self);
-  std::optional<OhlcvBar> bar;
-  {
-    WriteLock l(*arc);
-    auto& bars = l.data().bars;
-    if (!bars.empty()) {
-      bar = bars.front();
-      bars.erase(bars.begin());
-    }
-  }
-  return bar ? py::bar_to_py(*bar) : py::none();
-}
+Ref pop(PyObject* self, const Args&) { return take_bar(self, false); }
+Ref shift(PyObject* self, const Args&) { return take_bar(self, true); }
 
 // Iteration: copies of bars 0..len-1, ending at the length.
 struct OhlcvIter {
@@ -308,13 +283,13 @@ PyTypeObject* ohlcv_type() {
       .methods(ohlcv_extra_methods())
       .properties({
           py::property<&get_timeframe, &set_timeframe>("timeframe"),
-          py::property<&time_column<&OhlcvBar::open_time>>("open_time"),
-          py::property<&time_column<&OhlcvBar::close_time>>("close_time"),
-          py::property<&figure_column<&OhlcvBar::open>>("open"),
-          py::property<&figure_column<&OhlcvBar::high>>("high"),
-          py::property<&figure_column<&OhlcvBar::low>>("low"),
-          py::property<&figure_column<&OhlcvBar::close>>("close"),
-          py::property<&figure_column<&OhlcvBar::volume>>("volume"),
+          py::property<&column<&OhlcvBar::open_time, &py::from_opt_instant>>("open_time"),
+          py::property<&column<&OhlcvBar::close_time, &py::from_opt_instant>>("close_time"),
+          py::property<&column<&OhlcvBar::open, &py::from_f64>>("open"),
+          py::property<&column<&OhlcvBar::high, &py::from_f64>>("high"),
+          py::property<&column<&OhlcvBar::low, &py::from_f64>>("low"),
+          py::property<&column<&OhlcvBar::close, &py::from_f64>>("close"),
+          py::property<&column<&OhlcvBar::volume, &py::from_f64>>("volume"),
           py::property<&get_bars>("bars"),
       })
       .slot(Py_tp_iter, reinterpret_cast<void*>(&py::unary_entry<&iter>))
