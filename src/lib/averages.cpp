@@ -38,12 +38,7 @@ void rma_step(EmaClassState& s, const Args& a, Result& r) {
   r.f[0] = s.ema.update(s.src, n, 1.0 / static_cast<double>(n));
 }
 
-struct SwmaState : IndicatorState {
-  using IndicatorState::IndicatorState;
-  FloatSeries src;
-};
-
-void swma_step(SwmaState& s, const Args& a, Result& r) {
+void swma_step(SourceState& s, const Args& a, Result& r) {
   s.src.push(a[0].f);
   r.f[0] = swma(s.src);
 }
@@ -52,7 +47,8 @@ constexpr ParamKind S = ParamKind::Series, L = ParamKind::Length;
 
 }  // namespace
 
-const IndicatorDef swma_def = define<SwmaState, swma_step>("Incr_fn_swma_2189bd", ResultKind::Float, {{{"_4992_src", S}}}, 1);
+const IndicatorDef swma_def =
+    define<SourceState, swma_step>("Incr_fn_swma_2189bd", ResultKind::Float, {{{"_4992_src", S}}}, 1);
 const IndicatorDef sma_def =
     define<SmaState, sma_step>("Incr_fn_sma_a116cc", ResultKind::Float, {{{"_4994_src", S}, {"_4995_length", L}}}, 2);
 const IndicatorDef ema_def =

@@ -8,17 +8,12 @@ namespace {
 
 constexpr int64_t kDefaultLength = 14;
 
-struct SrcState : IndicatorState {
-  using IndicatorState::IndicatorState;
-  FloatSeries src;
-};
-
-void change_step(SrcState& s, const Args& a, Result& r) {
+void change_step(SourceState& s, const Args& a, Result& r) {
   s.src.push(a[0].f);
   r.f[0] = s.src[0] - s.src[1];
 }
 
-void roc_step(SrcState& s, const Args& a, Result& r) {
+void roc_step(SourceState& s, const Args& a, Result& r) {
   s.src.push(a[0].f);
   r.f[0] = rate_of_change(s.src, length_or(a[1], kDefaultLength));
 }
@@ -43,8 +38,8 @@ constexpr ParamKind S = ParamKind::Series, L = ParamKind::Length;
 
 const IndicatorDef cum_def = define<CumState, cum_step>("Incr_fn_cum_c15799", ResultKind::Float, {{{"_4962_src", S}}}, 1);
 const IndicatorDef change_def =
-    define<SrcState, change_step>("Incr_fn_change_0e0bb9", ResultKind::Float, {{{"_4964_src", S}}}, 1);
-const IndicatorDef roc_def =
-    define<SrcState, roc_step>("Incr_fn_roc_76cd15", ResultKind::Float, {{{"_4968_src", S}, {"_4969_length", L}}}, 2);
+    define<SourceState, change_step>("Incr_fn_change_0e0bb9", ResultKind::Float, {{{"_4964_src", S}}}, 1);
+const IndicatorDef roc_def = define<SourceState, roc_step>(
+    "Incr_fn_roc_76cd15", ResultKind::Float, {{{"_4968_src", S}, {"_4969_length", L}}}, 2);
 
 }  // namespace kv::lib

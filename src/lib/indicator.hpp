@@ -63,6 +63,12 @@ struct IndicatorState {
   rt::RuntimeCtx rt;
 };
 
+// The state of an indicator whose only history is its source.
+struct SourceState : IndicatorState {
+  using IndicatorState::IndicatorState;
+  FloatSeries src;
+};
+
 struct IndicatorDef {
   const char* class_name;  // "Incr_fn_sma_a116cc"
   std::array<ParamDef, kMaxParams> params;

@@ -12,12 +12,7 @@ namespace {
 
 constexpr int64_t kDefaultLength = 14;
 
-struct WmaState : IndicatorState {
-  using IndicatorState::IndicatorState;
-  FloatSeries src;
-};
-
-void wma_step(WmaState& s, const Args& a, Result& r) {
+void wma_step(SourceState& s, const Args& a, Result& r) {
   s.src.push(a[0].f);
   r.f[0] = wma(s.src, length_or(a[1], kDefaultLength));
 }
@@ -69,10 +64,10 @@ constexpr ParamKind S = ParamKind::Series, L = ParamKind::Length;
 
 }  // namespace
 
-const IndicatorDef wma_def =
-    define<WmaState, wma_step>("Incr_fn_wma_1f72e3", ResultKind::Float, {{{"_5003_src", S}, {"_5004_length", L}}}, 2);
-const IndicatorDef lwma_def =
-    define<WmaState, wma_step>("Incr_fn_lwma_ce8f3d", ResultKind::Float, {{{"_5006_src", S}, {"_5007_length", L}}}, 2);
+const IndicatorDef wma_def = define<SourceState, wma_step>(
+    "Incr_fn_wma_1f72e3", ResultKind::Float, {{{"_5003_src", S}, {"_5004_length", L}}}, 2);
+const IndicatorDef lwma_def = define<SourceState, wma_step>(
+    "Incr_fn_lwma_ce8f3d", ResultKind::Float, {{{"_5006_src", S}, {"_5007_length", L}}}, 2);
 const IndicatorDef hma_def = define<HmaState, hma_step>(
     "Incr_fn_hma_64a46f", ResultKind::Float, {{{"_5009_src", S}, {"_5010_length", L}}}, 2, &hma_validate);
 const IndicatorDef vwma_def =
