@@ -1,5 +1,6 @@
 // Python class OhlcvBar.
 #include "core/types_py.hpp"
+#include "py/fields.hpp"
 
 namespace kv {
 namespace py {
@@ -42,6 +43,10 @@ OhlcvBar bar_from_attributes(PyObject* o) {
 namespace {
 
 using py::Args;
+using py::get_float;
+using py::get_opt_instant;
+using py::set_float;
+using py::set_opt_instant;
 using py::Ref;
 
 Ref bar_new(PyTypeObject*, const Args& a) {
@@ -56,42 +61,7 @@ Ref bar_new(PyTypeObject*, const Args& a) {
   return py::wrap(std::move(b));
 }
 
-template <std::optional<UtcDateTime> OhlcvBar::*Field>
-Ref get_time(PyObject* self) {
-  std::optional<UtcDateTime> t;
-  {
-    py::SharedRef<OhlcvBar> b(self);
-    t = (*b).*Field;
-  }
-  return py::from_opt_instant(t);
-}
-
-template <std::optional<UtcDateTime> OhlcvBar::*Field>
-constexpr const char* time_name() {
-  return Field == &OhlcvBar::open_time ? "open_time" : "close_time";
-}
-
-template <std::optional<UtcDateTime> OhlcvBar::*Field>
-void set_time(PyObject* self, PyObject* value) {
-  std::optional<UtcDateTime> t;
-  if (value != Py_None) t = py::convert_named(time_name<Field>(), value, py::to_instant);
-  py::ExclusiveRef<OhlcvBar> b(self);
-  (*b).*Field = t;
-}
-
-template <double OhlcvBar::*Field>
-Ref get_figure(PyObject* self) {
-  py::SharedRef<OhlcvBar> b(self);
-  return py::from_f64((*b).*Field);
-}
-
-template <double OhlcvBar::*Field, const char* Name>
-void set_figure(PyObject* self, PyObject* value) {
-  const double v = py::convert_named(Name, value, py::to_f64);
-  py::ExclusiveRef<OhlcvBar> b(self);
-  (*b).*Field = v;
-}
-
+constexpr char kOpenTime[] = "open_time", kCloseTime[] = "close_time";
 constexpr char kOpen[] = "open", kHigh[] = "high", kLow[] = "low", kClose[] = "close", kVolume[] = "volume";
 
 Ref merge(PyObject* self, const Args& a) {
@@ -107,10 +77,8 @@ Ref to_dict(PyObject* self, const Args&) {
     py::SharedRef<OhlcvBar> r(self);
     b = *r;
   }
-  Ref d = Ref::check(PyDict_New());
-  auto put = [&](const char* k, Ref v) {
-    if (PyDict_SetItemString(d.get(), k, v.get()) < 0) throw py::PyErrorSet{};
-  };
+  Ref d = py::new_dict();
+  auto put = [&d](const char* k, Ref v) { py::dict_set(d, k, std::move(v)); };
   put("open_time", py::from_opt_instant(b.open_time));
   put("close_time", py::from_opt_instant(b.close_time));
   put("open", py::from_f64(b.open));
@@ -141,13 +109,15 @@ PyTypeObject* bar_type() {
           py::static_method<&from_dict>("from_dict", "from_dict(obj)", {"obj"}),
       })
       .properties({
-          py::property<&get_time<&OhlcvBar::open_time>, &set_time<&OhlcvBar::open_time>>("open_time"),
-          py::property<&get_time<&OhlcvBar::close_time>, &set_time<&OhlcvBar::close_time>>("close_time"),
-          py::property<&get_figure<&OhlcvBar::open>, &set_figure<&OhlcvBar::open, kOpen>>("open"),
-          py::property<&get_figure<&OhlcvBar::high>, &set_figure<&OhlcvBar::high, kHigh>>("high"),
-          py::property<&get_figure<&OhlcvBar::low>, &set_figure<&OhlcvBar::low, kLow>>("low"),
-          py::property<&get_figure<&OhlcvBar::close>, &set_figure<&OhlcvBar::close, kClose>>("close"),
-          py::property<&get_figure<&OhlcvBar::volume>, &set_figure<&OhlcvBar::volume, kVolume>>("volume"),
+          py::property<&get_opt_instant<&OhlcvBar::open_time>,
+                       &set_opt_instant<&OhlcvBar::open_time, kOpenTime>>("open_time"),
+          py::property<&get_opt_instant<&OhlcvBar::close_time>,
+                       &set_opt_instant<&OhlcvBar::close_time, kCloseTime>>("close_time"),
+          py::property<&get_float<&OhlcvBar::open>, &set_float<&OhlcvBar::open, kOpen>>("open"),
+          py::property<&get_float<&OhlcvBar::high>, &set_float<&OhlcvBar::high, kHigh>>("high"),
+          py::property<&get_float<&OhlcvBar::low>, &set_float<&OhlcvBar::low, kLow>>("low"),
+          py::property<&get_float<&OhlcvBar::close>, &set_float<&OhlcvBar::close, kClose>>("close"),
+          py::property<&get_float<&OhlcvBar::volume>, &set_float<&OhlcvBar::volume, kVolume>>("volume"),
       })
       .slot(Py_tp_str, reinterpret_cast<void*>(&py::unary_entry<&text>))
       .slot(Py_tp_repr, reinterpret_cast<void*>(&py::unary_entry<&text>));

@@ -1,5 +1,6 @@
 // Python class Signal.
 #include "core/backtest_types_py.hpp"
+#include "py/fields.hpp"
 
 namespace kv {
 namespace {
@@ -14,24 +15,6 @@ Ref make(PyObject*, const Args&) {
 
 Ref make_size(PyObject*, const Args& a) { return py::wrap(Signal::size(a.f64(0))); }
 Ref make_equity_pct(PyObject*, const Args& a) { return py::wrap(Signal::equity_pct(a.f64(0))); }
-
-template <std::optional<std::string> Signal::*Field>
-Ref get_text(PyObject* self) {
-  std::optional<std::string> v;
-  {
-    py::SharedRef<Signal> s(self);
-    v = (*s).*Field;
-  }
-  return v ? py::from_text(*v) : py::none();
-}
-
-template <std::optional<std::string> Signal::*Field, const char* Name>
-void set_text(PyObject* self, PyObject* value) {
-  std::optional<std::string> v;
-  if (value != Py_None) v = py::convert_named(Name, value, py::to_text);
-  py::ExclusiveRef<Signal> s(self);
-  (*s).*Field = std::move(v);
-}
 
 constexpr char kId[] = "id", kComment[] = "comment";
 
@@ -50,8 +33,8 @@ PyTypeObject* signal_type() {
           py::static_method<&make<&Signal::short_>>("Short", "Short()"),
       })
       .properties({
-          py::property<&get_text<&Signal::id>, &set_text<&Signal::id, kId>>("id"),
-          py::property<&get_text<&Signal::comment>, &set_text<&Signal::comment, kComment>>("comment"),
+          py::property<&py::get_opt_text<&Signal::id>, &py::set_opt_text<&Signal::id, kId>>("id"),
+          py::property<&py::get_opt_text<&Signal::comment>, &py::set_opt_text<&Signal::comment, kComment>>("comment"),
       });
   return py::finish_type<Signal>(b);
 }

@@ -1,10 +1,15 @@
 // Python classes Sym and SymKind.
 #include "core/types_py.hpp"
+#include "py/fields.hpp"
 
 namespace kv {
 namespace {
 
 using py::Args;
+using py::get_float;
+using py::get_opt_text;
+using py::set_float;
+using py::set_opt_text;
 using py::Ref;
 using Tag = SymKind::Tag;
 
@@ -27,52 +32,11 @@ Ref kind_text(PyObject* self) {
 
 Ref sym_new(PyTypeObject*, const Args&) { return py::wrap(Sym{}); }
 
-Ref opt_text(const std::optional<std::string>& t) { return t ? py::from_text(*t) : py::none(); }
-
-template <std::optional<std::string> Sym::*Field>
-Ref get_text(PyObject* self) {
-  std::optional<std::string> v;
-  {
-    py::SharedRef<Sym> s(self);
-    v = (*s).*Field;
-  }
-  return opt_text(v);
-}
-
-template <std::optional<std::string> Sym::*Field, const char* Name>
-void set_text(PyObject* self, PyObject* value) {
-  std::optional<std::string> v;
-  if (value != Py_None) v = py::convert_named(Name, value, py::to_text);
-  py::ExclusiveRef<Sym> s(self);
-  (*s).*Field = std::move(v);
-}
-
-template <double Sym::*Field>
-Ref get_float(PyObject* self) {
-  py::SharedRef<Sym> s(self);
-  return py::from_f64((*s).*Field);
-}
-
-template <double Sym::*Field, const char* Name>
-void set_float(PyObject* self, PyObject* value) {
-  const double v = py::convert_named(Name, value, py::to_f64);
-  py::ExclusiveRef<Sym> s(self);
-  (*s).*Field = v;
-}
-
-Ref get_kind(PyObject* self) {
-  SymKind k;
-  {
-    py::SharedRef<Sym> s(self);
-    k = s->kind;
-  }
-  return py::wrap(std::move(k));
-}
+Ref get_kind(PyObject* self) { return py::wrap(py::read_field<&Sym::kind>(self)); }
 
 void set_kind(PyObject* self, PyObject* value) {
-  SymKind k = py::convert_named("kind", value, [](PyObject* o) { return py::copy_of<SymKind>(o, "SymKind"); });
-  py::ExclusiveRef<Sym> s(self);
-  s->kind = std::move(k);
+  py::write_field<&Sym::kind>(
+      self, py::convert_named("kind", value, [](PyObject* o) { return py::copy_of<SymKind>(o, "SymKind"); }));
 }
 
 Ref to_dict(PyObject* self, const Args&) {
@@ -81,23 +45,21 @@ Ref to_dict(PyObject* self, const Args&) {
     py::SharedRef<Sym> r(self);
     s = *r;
   }
-  Ref d = Ref::check(PyDict_New());
-  auto put = [&](const char* k, Ref v) {
-    if (PyDict_SetItemString(d.get(), k, v.get()) < 0) throw py::PyErrorSet{};
-  };
-  put("id", opt_text(s.id));
-  put("ticker_id", opt_text(s.ticker_id));
+  Ref d = py::new_dict();
+  auto put = [&d](const char* k, Ref v) { py::dict_set(d, k, std::move(v)); };
+  put("id", py::from_opt_text(s.id));
+  put("ticker_id", py::from_opt_text(s.ticker_id));
   put("kind", py::from_text(s.kind.text()));
   put("min_tick", py::from_f64(s.min_tick));
   put("min_qty", py::from_f64(s.min_qty));
-  put("prefix", opt_text(s.prefix));
-  put("currency", opt_text(s.currency));
-  put("base_currency", opt_text(s.base_currency));
-  put("ticker", opt_text(s.ticker));
-  put("country", opt_text(s.country));
+  put("prefix", py::from_opt_text(s.prefix));
+  put("currency", py::from_opt_text(s.currency));
+  put("base_currency", py::from_opt_text(s.base_currency));
+  put("ticker", py::from_opt_text(s.ticker));
+  put("country", py::from_opt_text(s.country));
   put("price_scale", py::from_f64(s.price_scale));
   put("point_value", py::from_f64(s.point_value));
-  put("metadata", opt_text(s.metadata));
+  put("metadata", py::from_opt_text(s.metadata));
   return d;
 }
 
@@ -153,19 +115,20 @@ PyTypeObject* sym_type() {
           py::static_method<&preset<&Sym::doge_usd>>("DOGE_USD", "DOGE_USD()"),
       })
       .properties({
-          py::property<&get_text<&Sym::id>, &set_text<&Sym::id, kId>>("id"),
-          py::property<&get_text<&Sym::ticker_id>, &set_text<&Sym::ticker_id, kTickerId>>("ticker_id"),
+          py::property<&get_opt_text<&Sym::id>, &set_opt_text<&Sym::id, kId>>("id"),
+          py::property<&get_opt_text<&Sym::ticker_id>, &set_opt_text<&Sym::ticker_id, kTickerId>>("ticker_id"),
           py::property<&get_kind, &set_kind>("kind"),
           py::property<&get_float<&Sym::min_tick>, &set_float<&Sym::min_tick, kMinTick>>("min_tick"),
           py::property<&get_float<&Sym::min_qty>, &set_float<&Sym::min_qty, kMinQty>>("min_qty"),
-          py::property<&get_text<&Sym::prefix>, &set_text<&Sym::prefix, kPrefix>>("prefix"),
-          py::property<&get_text<&Sym::currency>, &set_text<&Sym::currency, kCurrency>>("currency"),
-          py::property<&get_text<&Sym::base_currency>, &set_text<&Sym::base_currency, kBaseCurrency>>("base_currency"),
-          py::property<&get_text<&Sym::ticker>, &set_text<&Sym::ticker, kTicker>>("ticker"),
-          py::property<&get_text<&Sym::country>, &set_text<&Sym::country, kCountry>>("country"),
+          py::property<&get_opt_text<&Sym::prefix>, &set_opt_text<&Sym::prefix, kPrefix>>("prefix"),
+          py::property<&get_opt_text<&Sym::currency>, &set_opt_text<&Sym::currency, kCurrency>>("currency"),
+          py::property<&get_opt_text<&Sym::base_currency>, &set_opt_text<&Sym::base_currency, kBaseCurrency>>(
+              "base_currency"),
+          py::property<&get_opt_text<&Sym::ticker>, &set_opt_text<&Sym::ticker, kTicker>>("ticker"),
+          py::property<&get_opt_text<&Sym::country>, &set_opt_text<&Sym::country, kCountry>>("country"),
           py::property<&get_float<&Sym::price_scale>, &set_float<&Sym::price_scale, kPriceScale>>("price_scale"),
           py::property<&get_float<&Sym::point_value>, &set_float<&Sym::point_value, kPointValue>>("point_value"),
-          py::property<&get_text<&Sym::metadata>, &set_text<&Sym::metadata, kMetadata>>("metadata"),
+          py::property<&get_opt_text<&Sym::metadata>, &set_opt_text<&Sym::metadata, kMetadata>>("metadata"),
       })
       .slot(Py_tp_str, reinterpret_cast<void*>(&py::unary_entry<&sym_text>))
       .slot(Py_tp_repr, reinterpret_cast<void*>(&py::unary_entry<&sym_text>));

@@ -1,5 +1,6 @@
 // Python classes Trade, TradeEvent and TradeDirection: read-only copies of the engine's records.
 #include "core/backtest_types_py.hpp"
+#include "py/fields.hpp"
 
 namespace kv {
 namespace py {
@@ -11,45 +12,22 @@ namespace {
 using py::Args;
 using py::Ref;
 
-Ref opt_text(const std::optional<std::string>& t) { return t ? py::from_text(*t) : py::none(); }
-
-Ref new_dict() { return Ref::check(PyDict_New()); }
-void put(const Ref& d, const char* key, Ref v) {
-  if (PyDict_SetItemString(d.get(), key, v.get()) < 0) throw py::PyErrorSet{};
-}
-
 // --- TradeEvent ---
 
 Ref event_dict(const TradeEvent& e) {
-  Ref d = new_dict();
+  Ref d = py::new_dict();
   const auto& k = kTradeEventDictKeys;
-  put(d, k[0], opt_text(e.id));
-  put(d, k[1], py::from_u64(e.order_bar_index));
-  put(d, k[2], py::from_u64(e.fill_bar_index));
-  put(d, k[3], py::from_f64(e.price));
-  put(d, k[4], opt_text(e.comment));
+  py::dict_set(d, k[0], py::from_opt_text(e.id));
+  py::dict_set(d, k[1], py::from_u64(e.order_bar_index));
+  py::dict_set(d, k[2], py::from_u64(e.fill_bar_index));
+  py::dict_set(d, k[3], py::from_f64(e.price));
+  py::dict_set(d, k[4], py::from_opt_text(e.comment));
   return d;
 }
 
 TradeEvent event_of(PyObject* self) {
   py::SharedRef<TradeEvent> e(self);
   return *e;
-}
-
-template <std::optional<std::string> TradeEvent::*Field>
-Ref event_text(PyObject* self) {
-  return opt_text(event_of(self).*Field);
-}
-
-template <uint64_t TradeEvent::*Field>
-Ref event_index(PyObject* self) {
-  py::SharedRef<TradeEvent> e(self);
-  return py::from_u64((*e).*Field);
-}
-
-Ref event_price(PyObject* self) {
-  py::SharedRef<TradeEvent> e(self);
-  return py::from_f64(e->price);
 }
 
 Ref event_to_dict(PyObject* self, const Args&) { return event_dict(event_of(self)); }
@@ -60,18 +38,7 @@ Ref opt_event(const std::optional<TradeEvent>& e) { return e ? py::wrap(*e) : py
 
 template <std::optional<TradeEvent> Trade::*Field>
 Ref trade_event(PyObject* self) {
-  std::optional<TradeEvent> e;
-  {
-    py::SharedRef<Trade> t(self);
-    e = (*t).*Field;
-  }
-  return opt_event(e);
-}
-
-template <double Trade::*Field>
-Ref trade_float(PyObject* self) {
-  py::SharedRef<Trade> t(self);
-  return py::from_f64((*t).*Field);
+  return opt_event(py::read_field<Field>(self));
 }
 
 template <bool (Trade::*Test)() const>
@@ -95,12 +62,12 @@ Ref trade_to_dict(PyObject* self, const Args&) {
     py::SharedRef<Trade> r(self);
     t = *r;
   }
-  Ref d = new_dict();
+  Ref d = py::new_dict();
   const auto& k = kTradeDictKeys;
-  put(d, k[0], py::from_f64(t.size));
-  put(d, k[1], py::from_f64(t.pnl));
-  put(d, k[2], t.entry ? event_dict(*t.entry) : py::none());
-  put(d, k[3], t.exit ? event_dict(*t.exit) : py::none());
+  py::dict_set(d, k[0], py::from_f64(t.size));
+  py::dict_set(d, k[1], py::from_f64(t.pnl));
+  py::dict_set(d, k[2], t.entry ? event_dict(*t.entry) : py::none());
+  py::dict_set(d, k[3], t.exit ? event_dict(*t.exit) : py::none());
   return d;
 }
 
@@ -161,11 +128,11 @@ PyTypeObject* trade_event_type() {
   b.no_constructor()
       .methods({py::method<&event_to_dict>("to_dict", "to_dict($self)")})
       .properties({
-          py::property<&event_text<&TradeEvent::id>>("id"),
-          py::property<&event_index<&TradeEvent::order_bar_index>>("order_bar_index"),
-          py::property<&event_index<&TradeEvent::fill_bar_index>>("fill_bar_index"),
-          py::property<&event_price>("price"),
-          py::property<&event_text<&TradeEvent::comment>>("comment"),
+          py::property<&py::get_opt_text<&TradeEvent::id>>("id"),
+          py::property<&py::get_u64<&TradeEvent::order_bar_index>>("order_bar_index"),
+          py::property<&py::get_u64<&TradeEvent::fill_bar_index>>("fill_bar_index"),
+          py::property<&py::get_float<&TradeEvent::price>>("price"),
+          py::property<&py::get_opt_text<&TradeEvent::comment>>("comment"),
       });
   return py::finish_type<TradeEvent>(b);
 }
@@ -174,7 +141,7 @@ PyTypeObject* trade_type() {
   if (py::Bound<Trade>::type) return py::Bound<Trade>::type;
   trade_event_type();
   trade_direction_type();
-  PyGetSetDef size = py::property<&trade_float<&Trade::size>>("size");
+  PyGetSetDef size = py::property<&py::get_float<&Trade::size>>("size");
   size.doc = kTradeSizeDoc;
   py::TypeBuilder b("kelvane_core.Trade", "()");
   b.no_constructor()
@@ -183,7 +150,7 @@ PyTypeObject* trade_type() {
           size,
           py::property<&trade_event<&Trade::entry>>("entry"),
           py::property<&trade_event<&Trade::exit>>("exit"),
-          py::property<&trade_float<&Trade::pnl>>("pnl"),
+          py::property<&py::get_float<&Trade::pnl>>("pnl"),
           py::property<&trade_direction>("direction"),
           py::property<&trade_flag<&Trade::is_active>>("is_active"),
           py::property<&trade_flag<&Trade::is_closed>>("is_closed"),

@@ -224,6 +224,7 @@ Ref from_instant(const UtcDateTime& t) {
 }
 
 Ref from_opt_instant(const std::optional<UtcDateTime>& t) { return t ? from_instant(*t) : none(); }
+Ref from_opt_text(const std::optional<std::string>& t) { return t ? from_text(*t) : none(); }
 
 namespace {
 
@@ -260,11 +261,8 @@ class DatetimeMaker {
 }  // namespace
 
 Ref instant_list(const std::vector<std::optional<UtcDateTime>>& values) {
-  Ref list = new_list(static_cast<Py_ssize_t>(values.size()));
   DatetimeMaker maker;
-  for (size_t i = 0; i < values.size(); ++i)
-    list_set(list.get(), static_cast<Py_ssize_t>(i), values[i] ? maker.make(*values[i]) : none());
-  return list;
+  return list_of(values, [&maker](const std::optional<UtcDateTime>& t) { return t ? maker.make(*t) : none(); });
 }
 
 Ref from_duration_seconds(__int128 seconds) {
@@ -289,5 +287,11 @@ Ref from_duration_seconds(__int128 seconds) {
 Ref new_list(Py_ssize_t n) { return Ref::check(PyList_New(n)); }
 
 void list_set(PyObject* list, Py_ssize_t i, Ref item) { PyList_SetItem(list, i, item.release()); }
+
+Ref new_dict() { return Ref::check(PyDict_New()); }
+
+void dict_set(const Ref& dict, const char* key, Ref value) {
+  if (PyDict_SetItemString(dict.get(), key, value.get()) < 0) throw PyErrorSet{};
+}
 
 }  // namespace kv::py

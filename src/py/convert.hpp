@@ -42,12 +42,18 @@ Ref from_text(const std::string& s);
 Ref none();
 Ref from_instant(const UtcDateTime& t);
 Ref from_opt_instant(const std::optional<UtcDateTime>& t);
+Ref from_opt_text(const std::optional<std::string>& t);  // None when absent
 // A new list with one element per value, each as from_opt_instant makes it;
 // faster per element than calling from_opt_instant in a loop.
 Ref instant_list(const std::vector<std::optional<UtcDateTime>>& values);
 Ref from_duration_seconds(__int128 seconds);  // OverflowError past timedelta's range
 Ref new_list(Py_ssize_t n);
 void list_set(PyObject* list, Py_ssize_t i, Ref item);  // steals item into the slot
+// A new list with one element per value, in order, each as to_py makes it.
+template <class Values, class ToPy>
+Ref list_of(const Values& values, ToPy&& to_py);
+Ref new_dict();
+void dict_set(const Ref& dict, const char* key, Ref value);
 
 template <class T, class F>
 std::vector<T> to_vector(PyObject* o, F&& convert) {
@@ -59,6 +65,14 @@ std::vector<T> to_vector(PyObject* o, F&& convert) {
     out.push_back(convert(item.get()));
   }
   return out;
+}
+
+template <class Values, class ToPy>
+Ref list_of(const Values& values, ToPy&& to_py) {
+  Ref list = new_list(static_cast<Py_ssize_t>(values.size()));
+  Py_ssize_t i = 0;
+  for (const auto& v : values) list_set(list.get(), i++, to_py(v));
+  return list;
 }
 
 // Datetime objects cached once per process (the limited API has no datetime C API).
