@@ -1,4 +1,7 @@
 // The result getters of Python's Backtest: figures, equity series, ratios and trade copies.
+#include <type_traits>
+#include <utility>
+
 #include "core/backtest_types_py.hpp"
 
 namespace kv {
@@ -18,57 +21,25 @@ Ref get_on_close(PyObject* self) {
   return py::from_bool(bt->engine.process_orders_on_close());
 }
 
-Ref float_list(const std::vector<double>& values) {
-  Ref list = py::new_list(static_cast<Py_ssize_t>(values.size()));
-  for (size_t i = 0; i < values.size(); ++i) py::list_set(list.get(), static_cast<Py_ssize_t>(i), py::from_f64(values[i]));
-  return list;
-}
-
-template <const std::vector<double>& (Backtest::*Series)() const>
+// Copied under the borrow; the list is made after it is released.
+template <auto Series>
 Ref series(PyObject* self) {
   std::vector<double> values;
   {
     py::SharedRef<PyBacktest> bt(self);
     values = (bt->engine.*Series)();
   }
-  return float_list(values);
+  return py::list_of(values, py::from_f64);
 }
 
-template <std::vector<double> (Backtest::*Series)() const>
-Ref computed_series(PyObject* self) {
-  std::vector<double> values;
-  {
-    py::SharedRef<PyBacktest> bt(self);
-    values = (bt->engine.*Series)();
-  }
-  return float_list(values);
-}
-
-template <class Trades>
-Ref trade_list(const Trades& trades) {
-  Ref list = py::new_list(static_cast<Py_ssize_t>(trades.size()));
-  Py_ssize_t i = 0;
-  for (const Trade& t : trades) py::list_set(list.get(), i++, py::trade_to_py(t));
-  return list;
-}
-
-template <const std::deque<Trade>& (Backtest::*Trades)() const>
+template <auto Trades>
 Ref trades_of(PyObject* self) {
-  std::deque<Trade> copies;
+  std::remove_cvref_t<decltype((std::declval<const Backtest&>().*Trades)())> copies;
   {
     py::SharedRef<PyBacktest> bt(self);
     copies = (bt->engine.*Trades)();
   }
-  return trade_list(copies);
-}
-
-Ref all_trades(PyObject* self) {
-  std::vector<Trade> copies;
-  {
-    py::SharedRef<PyBacktest> bt(self);
-    copies = bt->engine.trades();
-  }
-  return trade_list(copies);
+  return py::list_of(copies, py::trade_to_py);
 }
 
 template <double (Backtest::*Ratio)(double) const>
@@ -96,7 +67,7 @@ void add_backtest_results(py::TypeBuilder& b) {
           py::property<&series<&Backtest::equity_list>>("equity_list"),
           documented(py::property<&figure<&Backtest::net_equity>>("net_equity"), "`initial_capital + net_profit`"),
           py::property<&series<&Backtest::net_equity_list>>("net_equity_list"),
-          py::property<&computed_series<&Backtest::pnl_list>>("pnl_list"),
+          py::property<&series<&Backtest::pnl_list>>("pnl_list"),
           py::property<&figure<&Backtest::open_profit>>("open_profit"),
           py::property<&figure<&Backtest::net_profit>>("net_profit"),
           py::property<&figure<&Backtest::net_profit_pct>>("net_profit_pct"),
@@ -110,11 +81,11 @@ void add_backtest_results(py::TypeBuilder& b) {
           py::property<&figure<&Backtest::avg_winning_trade>>("avg_winning_trade"),
           py::property<&figure<&Backtest::avg_losing_trade>>("avg_losing_trade"),
           py::property<&figure<&Backtest::avg_win_loss_ratio>>("avg_win_loss_ratio"),
-          py::property<&computed_series<&Backtest::returns_list>>("returns_list"),
+          py::property<&series<&Backtest::returns_list>>("returns_list"),
           py::property<&figure<&Backtest::position_size>>("position_size"),
           py::property<&trades_of<&Backtest::open_trades>>("open_trades"),
           py::property<&trades_of<&Backtest::closed_trades>>("closed_trades"),
-          py::property<&all_trades>("trades"),
+          py::property<&trades_of<&Backtest::trades>>("trades"),
       });
 }
 

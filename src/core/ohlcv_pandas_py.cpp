@@ -310,29 +310,18 @@ Ref from_pandas(PyObject*, const Args& a) {
 
 // --- writing columns -------------------------------------------------------
 
-template <class Values, class ToPy>
-Ref column_list(const Values& values, ToPy&& to_py) {
-  Ref list = py::new_list(static_cast<Py_ssize_t>(values.size()));
-  for (size_t i = 0; i < values.size(); ++i) py::list_set(list.get(), static_cast<Py_ssize_t>(i), to_py(values[i]));
-  return list;
-}
-
-void dict_put(PyObject* dict, const char* key, Ref value) {
-  if (PyDict_SetItemString(dict, key, value.get()) < 0) throw py::PyErrorSet{};
-}
-
 // The column dict: seven new lists in the fixed column order. The bars are
 // copied under the read lock first; the Python objects are made after it is released.
 Ref columns_dict(const ArcOhlcv& arc) {
   const OhlcvColumns c = ArcOhlcvReader(arc).columns();
-  Ref dict = Ref::check(PyDict_New());
-  dict_put(dict.get(), "open_time", py::instant_list(c.open_time));
-  dict_put(dict.get(), "close_time", py::instant_list(c.close_time));
-  dict_put(dict.get(), "open", column_list(c.open, py::from_f64));
-  dict_put(dict.get(), "high", column_list(c.high, py::from_f64));
-  dict_put(dict.get(), "low", column_list(c.low, py::from_f64));
-  dict_put(dict.get(), "close", column_list(c.close, py::from_f64));
-  dict_put(dict.get(), "volume", column_list(c.volume, py::from_f64));
+  Ref dict = py::new_dict();
+  py::dict_set(dict, "open_time", py::instant_list(c.open_time));
+  py::dict_set(dict, "close_time", py::instant_list(c.close_time));
+  py::dict_set(dict, "open", py::list_of(c.open, py::from_f64));
+  py::dict_set(dict, "high", py::list_of(c.high, py::from_f64));
+  py::dict_set(dict, "low", py::list_of(c.low, py::from_f64));
+  py::dict_set(dict, "close", py::list_of(c.close, py::from_f64));
+  py::dict_set(dict, "volume", py::list_of(c.volume, py::from_f64));
   return dict;
 }
 

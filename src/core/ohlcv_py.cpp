@@ -12,11 +12,7 @@ namespace kv {
 namespace py {
 Ref ohlcv_to_py(ArcOhlcv arc) { return wrap(PyOhlcv{std::move(arc)}); }
 
-Ref bars_to_list(const std::vector<OhlcvBar>& bars) {
-  Ref list = new_list(static_cast<Py_ssize_t>(bars.size()));
-  for (size_t i = 0; i < bars.size(); ++i) list_set(list.get(), static_cast<Py_ssize_t>(i), bar_to_py(bars[i]));
-  return list;
-}
+Ref bars_to_list(const std::vector<OhlcvBar>& bars) { return list_of(bars, bar_to_py); }
 
 std::vector<OhlcvBar> bars_from_sequence(PyObject* seq) {
   return to_vector<OhlcvBar>(seq, [](PyObject* o) { return bar_from_py(o); });
@@ -127,13 +123,6 @@ void set_timeframe(PyObject* self, PyObject* value) {
   l.data().timeframe = tf;
 }
 
-template <class Column, class Fn>
-Ref column_list(const Column& values, Fn&& to_py) {
-  Ref list = py::new_list(static_cast<Py_ssize_t>(values.size()));
-  for (size_t i = 0; i < values.size(); ++i) py::list_set(list.get(), static_cast<Py_ssize_t>(i), to_py(values[i]));
-  return list;
-}
-
 // One bar field of every bar, copied under the lock and made Python objects after it.
 template <auto Field, auto ToPy>
 Ref column(PyObject* self) {
@@ -145,7 +134,7 @@ Ref column(PyObject* self) {
     values.reserve(l.data().bars.size());
     for (const auto& b : l.data().bars) values.push_back(b.*Field);
   }
-  return column_list(values, ToPy);
+  return py::list_of(values, ToPy);
 }
 
 Ref get_bars(PyObject* self) { return py::bars_to_list(snapshot(store_of(self)).bars); }

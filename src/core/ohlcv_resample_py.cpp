@@ -28,9 +28,7 @@ Ref sanity_check(PyObject* self, const Args&) {
     ReadLock l(*me->arc);
     messages = sanity_check_bars(l.data().bars);
   }
-  Ref list = py::new_list(static_cast<Py_ssize_t>(messages.size()));
-  for (size_t i = 0; i < messages.size(); ++i)
-    py::list_set(list.get(), static_cast<Py_ssize_t>(i), py::from_text(messages[i]));
+  Ref list = py::list_of(messages, py::from_text);
   Ref result = Ref::check(PyTuple_New(2));
   PyTuple_SetItem(result.get(), 0, py::from_bool(messages.empty()).release());
   PyTuple_SetItem(result.get(), 1, list.release());
