@@ -5,6 +5,7 @@
 
 #include "core/error.hpp"
 #include "core/orderbook.hpp"
+#include "support.hpp"
 
 namespace kv {
 namespace {
@@ -12,15 +13,7 @@ namespace {
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();
 
-// Equal as values, with the sign of zero and NaN told apart.
-void expect_same(double got, double want) {
-  if (std::isnan(want)) {
-    EXPECT_TRUE(std::isnan(got)) << got;
-  } else {
-    EXPECT_EQ(got, want);
-    EXPECT_EQ(std::signbit(got), std::signbit(want)) << got;
-  }
-}
+using test::expect_same_signed;
 
 struct TickCase {
   double value, min_tick, want;
@@ -30,7 +23,7 @@ class RoundToMinTick : public ::testing::TestWithParam<TickCase> {};
 
 TEST_P(RoundToMinTick, RoundsHalvesAwayFromZero) {
   const auto& c = GetParam();
-  expect_same(round_to_min_tick(c.value, c.min_tick), c.want);
+  expect_same_signed(round_to_min_tick(c.value, c.min_tick), c.want);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, RoundToMinTick,
@@ -50,7 +43,7 @@ class RoundContracts : public ::testing::TestWithParam<ContractsCase> {};
 
 TEST_P(RoundContracts, RoundsToTheScale) {
   const auto& c = GetParam();
-  expect_same(round_contracts(c.size, c.min_qty, c.scale), c.want);
+  expect_same_signed(round_contracts(c.size, c.min_qty, c.scale), c.want);
 }
 
 constexpr double kFactor = OrderBook::kSizeFactor;
@@ -88,11 +81,11 @@ INSTANTIATE_TEST_SUITE_P(Cases, ValidateContracts,
                                            ValidateCase{1e-12, kNaN, true}));
 
 TEST(Signum, KeepsTheSignOfZero) {
-  expect_same(signum(0.0), 1.0);
-  expect_same(signum(-0.0), -1.0);
-  expect_same(signum(3.0), 1.0);
-  expect_same(signum(-kInf), -1.0);
-  expect_same(signum(kNaN), kNaN);
+  expect_same_signed(signum(0.0), 1.0);
+  expect_same_signed(signum(-0.0), -1.0);
+  expect_same_signed(signum(3.0), 1.0);
+  expect_same_signed(signum(-kInf), -1.0);
+  expect_same_signed(signum(kNaN), kNaN);
 }
 
 TEST(TradeErrorText, NamesTheVariant) {

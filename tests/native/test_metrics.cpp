@@ -7,6 +7,7 @@
 
 #include "core/metrics.hpp"
 #include "core/returns.hpp"
+#include "support.hpp"
 
 namespace kv {
 namespace {
@@ -15,13 +16,7 @@ namespace m = metrics;
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();
 
-void expect_same(double got, double want) {
-  if (std::isnan(want)) {
-    EXPECT_TRUE(std::isnan(got)) << got;
-  } else {
-    EXPECT_EQ(got, want);
-  }
-}
+using test::expect_same;
 
 void expect_close(double got, double want) {
   if (std::isnan(want)) {

@@ -9,10 +9,12 @@
 #include "core/error.hpp"
 #include "core/pine.hpp"
 #include "core/text.hpp"
+#include "support.hpp"
 
 using kv::PineBarTime;
 using kv::PineInput;
 using kv::PineTrade;
+using kv::test::lines_of;
 
 namespace {
 
@@ -22,17 +24,6 @@ constexpr int64_t kDay = 86'400'000;
 // Daily bars from 2024-01-01, `count` of them.
 kv::PineBarLookup daily_bars(uint64_t count) {
   return [count](uint64_t i) { return i < count ? PineBarTime::at(kJan1 + static_cast<int64_t>(i) * kDay) : PineBarTime::no_such_bar(); };
-}
-
-std::vector<std::string> lines_of(const std::string& text) {
-  std::vector<std::string> lines;
-  size_t start = 0;
-  for (;;) {
-    const size_t lf = text.find('\n', start);
-    lines.push_back(text.substr(start, lf == std::string::npos ? std::string::npos : lf - start));
-    if (lf == std::string::npos) return lines;
-    start = lf + 1;
-  }
 }
 
 void expect_lines(const std::string& got, const std::vector<std::string>& want) {

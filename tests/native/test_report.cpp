@@ -15,24 +15,15 @@
 
 #include "core/error.hpp"
 #include "core/report/report.hpp"
+#include "support.hpp"
 
 using namespace kv::report;
+using kv::test::lines_of;
 
 namespace {
 
 const double kNaN = std::numeric_limits<double>::quiet_NaN();
 const double kInf = std::numeric_limits<double>::infinity();
-
-std::vector<std::string> lines_of(const std::string& text) {
-  std::vector<std::string> lines;
-  size_t start = 0;
-  for (;;) {
-    const size_t lf = text.find('\n', start);
-    lines.push_back(text.substr(start, lf == std::string::npos ? std::string::npos : lf - start));
-    if (lf == std::string::npos) return lines;
-    start = lf + 1;
-  }
-}
 
 // The chart block: the last 18 lines before the final line feed.
 std::vector<std::string> chart_lines(const std::string& report) {

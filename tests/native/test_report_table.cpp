@@ -2,8 +2,10 @@
 
 #include "core/error.hpp"
 #include "core/report/table.hpp"
+#include "support.hpp"
 
 using namespace kv::report;
+using kv::test::lines_of;
 
 namespace {
 
@@ -19,17 +21,6 @@ Table styled_table(std::string_view borders) {
   t.borders = Borders::preset(borders);
   t.rows = {Row{{"a", true}, {"bb", true, Colour::Green}}, Row{{"ccc"}, {"d", false, Colour::Red}}};
   return t;
-}
-
-std::vector<std::string> lines_of(const std::string& text) {
-  std::vector<std::string> lines;
-  size_t start = 0;
-  for (;;) {
-    const size_t lf = text.find('\n', start);
-    lines.push_back(text.substr(start, lf == std::string::npos ? std::string::npos : lf - start));
-    if (lf == std::string::npos) return lines;
-    start = lf + 1;
-  }
 }
 
 }  // namespace

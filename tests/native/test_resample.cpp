@@ -7,6 +7,7 @@
 
 #include "core/error.hpp"
 #include "core/resample.hpp"
+#include "support.hpp"
 
 using namespace kv;
 using Unit = Timeframe::Unit;
@@ -16,36 +17,15 @@ namespace {
 constexpr uint64_t k2p32 = uint64_t{1} << 32;
 constexpr uint64_t kMaxCount = UINT64_MAX;
 
-// "YYYY-MM-DDTHH:MM:SS" with an optional fraction of up to nine digits.
-UtcDateTime inst(const std::string& text) {
-  CivilFields f{};
-  char frac[16] = {0};
-  const int got = std::sscanf(text.c_str(), "%d-%u-%uT%u:%u:%u.%9[0-9]", &f.year, &f.month, &f.day, &f.hour,
-                              &f.minute, &f.second, frac);
-  if (got < 6) throw std::runtime_error("bad instant in test: " + text);
-  std::string digits(frac);
-  digits.resize(9, '0');
-  f.nanosecond = static_cast<uint32_t>(std::stoul(digits));
-  UtcDateTime t;
-  if (!UtcDateTime::from_civil(f, t)) throw std::runtime_error("invalid instant in test: " + text);
-  return t;
-}
+using test::instant_of;
+using test::bar;
 
 std::string text(const std::optional<UtcDateTime>& t) { return t ? t->text() : "None"; }
-
-OhlcvBar bar(const std::string& open_time, const std::string& close_time, double open, double high, double low,
-             double close, double volume) {
-  OhlcvBar b;
-  if (!open_time.empty()) b.open_time = inst(open_time);
-  if (!close_time.empty()) b.close_time = inst(close_time);
-  b.open = open, b.high = high, b.low = low, b.close = close, b.volume = volume;
-  return b;
-}
 
 // A bar that opens at `open_time` and closes `minutes` later, figures from `base`.
 OhlcvBar bar_at(const std::string& open_time, int64_t minutes = 1, double base = 1.0) {
   OhlcvBar b;
-  b.open_time = inst(open_time);
+  b.open_time = instant_of(open_time);
   b.close_time = UtcDateTime{b.open_time->secs + minutes * 60, b.open_time->nanos};
   b.open = base, b.high = base + 1, b.low = base - 1, b.close = base + 0.5, b.volume = 1.0;
   return b;
@@ -92,7 +72,7 @@ class BucketStart : public ::testing::TestWithParam<BucketCase> {};
 
 TEST_P(BucketStart, MapsInstantToItsBucket) {
   const BucketCase& c = GetParam();
-  EXPECT_EQ(bucket_start(inst(c.instant), c.tf).text(), c.start) << c.tf.variant_text() << " " << c.instant;
+  EXPECT_EQ(bucket_start(instant_of(c.instant), c.tf).text(), c.start) << c.tf.variant_text() << " " << c.instant;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -204,8 +184,8 @@ INSTANTIATE_TEST_SUITE_P(
 // instant and right after the bucket's last instant. This is where truncating
 // division went wrong.
 TEST(BucketStart, NeverAfterTheInstantAroundTheEpoch) {
-  const UtcDateTime from = inst("1968-12-25T00:00:00");
-  const UtcDateTime to = inst("1971-01-10T00:00:00");
+  const UtcDateTime from = instant_of("1968-12-25T00:00:00");
+  const UtcDateTime to = instant_of("1971-01-10T00:00:00");
   for (Unit u : {Unit::Years, Unit::Months, Unit::Weeks, Unit::Days, Unit::Hours, Unit::Minutes, Unit::Seconds}) {
     for (uint64_t n : {uint64_t{1}, uint64_t{2}, uint64_t{3}, uint64_t{5}, uint64_t{7}, uint64_t{13}, uint64_t{25},
                        uint64_t{61}, k2p32 + 1}) {
@@ -239,7 +219,7 @@ class BucketStartFails : public ::testing::TestWithParam<BucketFailure> {};
 
 TEST_P(BucketStartFails, WithAClearError) {
   const BucketFailure& c = GetParam();
-  expect_error([&] { bucket_start(inst(c.instant), c.tf); }, c.kind, c.message_part);
+  expect_error([&] { bucket_start(instant_of(c.instant), c.tf); }, c.kind, c.message_part);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -364,7 +344,7 @@ TEST_P(ResampleByDuration, WindowsFromEachGroupsFirstBar) {
   std::vector<OhlcvBar> bars;
   for (const char* t : c.opens) bars.push_back(bar_at(t));
   std::vector<std::string> expected;
-  for (const char* t : c.group_opens) expected.push_back(inst(t).text());
+  for (const char* t : c.group_opens) expected.push_back(instant_of(t).text());
   EXPECT_EQ(open_times(resample_bars(bars, c.tf, false)), expected);
 }
 
@@ -454,8 +434,8 @@ TEST_P(ResampleAlignedTable, GroupsConsecutiveBarsOfABucket) {
   for (const char* t : c.opens) bars.push_back(bar_at(t, 60));
   const auto out = resample_bars(bars, c.tf, true);
   std::vector<std::string> opens, closes;
-  for (const char* t : c.group_opens) opens.push_back(inst(t).text());
-  for (const char* t : c.group_closes) closes.push_back(inst(t).text());
+  for (const char* t : c.group_opens) opens.push_back(instant_of(t).text());
+  for (const char* t : c.group_closes) closes.push_back(instant_of(t).text());
   EXPECT_EQ(open_times(out), opens);
   if (!closes.empty()) {
     EXPECT_EQ(close_times(out), closes);

@@ -5,34 +5,13 @@
 #include <vector>
 
 #include "core/ohlcv.hpp"
+#include "support.hpp"
 
 using namespace kv;
 
 namespace {
 
-// "YYYY-MM-DDTHH:MM:SS" with an optional fraction; "" is an absent time.
-std::optional<UtcDateTime> at(const std::string& text) {
-  if (text.empty()) return std::nullopt;
-  CivilFields f{};
-  char frac[16] = {0};
-  if (std::sscanf(text.c_str(), "%d-%u-%uT%u:%u:%u.%9[0-9]", &f.year, &f.month, &f.day, &f.hour, &f.minute,
-                  &f.second, frac) < 6)
-    throw std::runtime_error("bad instant in test: " + text);
-  std::string digits(frac);
-  digits.resize(9, '0');
-  f.nanosecond = static_cast<uint32_t>(std::stoul(digits));
-  UtcDateTime t;
-  if (!UtcDateTime::from_civil(f, t)) throw std::runtime_error("invalid instant in test: " + text);
-  return t;
-}
-
-OhlcvBar bar(const std::string& open_time, const std::string& close_time, double open = 1.0, double high = 2.0,
-             double low = 0.5, double close = 1.5, double volume = 10.0) {
-  OhlcvBar b;
-  b.open_time = at(open_time), b.close_time = at(close_time);
-  b.open = open, b.high = high, b.low = low, b.close = close, b.volume = volume;
-  return b;
-}
+using test::bar;
 
 struct CheckCase {
   const char* name;
