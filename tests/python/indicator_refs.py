@@ -32,20 +32,48 @@ def bars_of(rows):
     return [OhlcvBar(open=o, high=h, low=l, close=c, volume=v) for o, h, l, c, v in rows]
 
 
+def flat_rows(count):
+    """Bars at 1.0 throughout, for indicators that read only their inputs."""
+    return [(1.0, 1.0, 1.0, 1.0, 1.0)] * count
+
+
+def volume_rows(volumes):
+    """Bars at price 1.0 with the given volumes."""
+    return [(1.0, 1.0, 1.0, 1.0, v) for v in volumes]
+
+
+def hlc_rows(rows):
+    """Bars from (high, low, close) rows, opening at the close, volume 1."""
+    return [(float(c), float(h), float(l), float(c), 1.0) for h, l, c in rows]
+
+
+def ctx_over(rows):
+    """A fresh cursor over the bars of rows."""
+    return Ctx(Ohlcv.from_bars(bars_of(rows)))
+
+
+def flat_ctx(count):
+    return ctx_over(flat_rows(count))
+
+
 def run(cls, rows, *series, **scalars):
     """One next per bar and one collect over the same bars must agree; returns the collected list.
 
     `series` are per-bar input lists passed positionally, `scalars` keyword arguments of both calls."""
-    bars = bars_of(rows)
-    ctx = Ctx(Ohlcv.from_bars(bars))
+    ctx = ctx_over(rows)
     ind = cls(ctx)
     stepped = []
-    for i in range(len(bars)):
+    for i in range(len(rows)):
         ctx.next()
         stepped.append(ind.next(*[s[i] for s in series], **scalars))
-    collected = cls(Ctx(Ohlcv.from_bars(bars))).collect(*series, **scalars)
+    collected = cls(ctx_over(rows)).collect(*series, **scalars)
     assert norm(stepped) == norm(collected)
     return collected
+
+
+def run_flat(cls, *series, **scalars):
+    """run over flat bars, one for each value of the first series."""
+    return run(cls, flat_rows(len(series[0])), *series, **scalars)
 
 
 def div(a, b):
@@ -161,8 +189,8 @@ class RefAtr:
         return self.ema.update(self.trs, length, div(1.0, float(length)))
 
 
-def ref_stdev(sum_, hist, n):
-    """Population standard deviation of the last n inputs, deviations up to 1e-10 counting as 0."""
+def ref_stdev(sum_, hist, n, biased=True):
+    """Standard deviation of the last n inputs, deviations up to 1e-10 counting as 0; unbiased divides by n - 1."""
     sum_.update(hist, n)
     m = sum_.mean(n)
     if n <= 0 or n > len(hist) or math.isnan(m):
@@ -175,7 +203,7 @@ def ref_stdev(sum_, hist, n):
         if abs(d) <= 1e-10:
             d = 0.0
         total = total + d * d
-    return math.sqrt(div(total, float(n)))
+    return math.sqrt(div(total, float(n) if biased else float(n - 1)))
 
 
 def ref_dev(sum_, hist, n):
@@ -188,6 +216,18 @@ def ref_dev(sum_, hist, n):
     for i in range(n):
         total = total + abs(back(hist, i) - m)
     return total / float(n)
+
+
+def ref_wma(hist, n):
+    """Weighted average of the last n values, the newest weighing n * n, in the order of the sums."""
+    if n <= 0 or n > len(hist):
+        return NaN
+    norm_, total = 0.0, 0.0
+    for j in range(n):
+        w = float((n - j) * n)
+        norm_ = norm_ + w
+        total = total + w * hist[-1 - j]
+    return total / norm_
 
 
 def ref_swma(hist):

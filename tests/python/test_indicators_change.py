@@ -4,31 +4,7 @@ import math
 import pytest
 
 import _lib
-from kelvane_core import Ctx, Ohlcv, OhlcvBar
-
-NaN = float("nan")
-
-
-def ctx_of(count):
-    return Ctx(Ohlcv.from_bars([OhlcvBar(open=1.0, high=1.0, low=1.0, close=1.0, volume=1.0) for _ in range(count)]))
-
-
-def norm(values):
-    return [("nan" if isinstance(v, float) and math.isnan(v) else (type(v), v)) for v in values]
-
-
-def run(cls, src, **scalars):
-    """One next per bar and one collect over the same bars must agree; returns the collected list."""
-    ctx = ctx_of(len(src))
-    ind = cls(ctx)
-    stepped = []
-    for x in src:
-        ctx.next()
-        stepped.append(ind.next(x, **scalars))
-    collected = cls(ctx_of(len(src))).collect(src, **scalars)
-    assert norm(stepped) == norm(collected)
-    return collected
-
+from indicator_refs import NaN, flat_ctx, norm, run_flat
 
 CHANGE_CASES = [
     ("spec", [1.0, 4.0, NaN, 10.0], [NaN, 3.0, NaN, NaN]),
@@ -39,7 +15,7 @@ CHANGE_CASES = [
 
 @pytest.mark.parametrize("src,expected", [c[1:] for c in CHANGE_CASES], ids=[c[0] for c in CHANGE_CASES])
 def test_change(src, expected):
-    assert norm(run(_lib.Incr_fn_change_0e0bb9, src)) == norm(expected)
+    assert norm(run_flat(_lib.Incr_fn_change_0e0bb9, src)) == norm(expected)
 
 
 ROC = _lib.Incr_fn_roc_76cd15
@@ -57,14 +33,14 @@ ROC_CASES = [
 
 @pytest.mark.parametrize("src,n,expected", [c[1:] for c in ROC_CASES], ids=[c[0] for c in ROC_CASES])
 def test_roc(src, n, expected):
-    assert norm(run(ROC, src, _4969_length=n)) == norm(expected)
+    assert norm(run_flat(ROC, src, _4969_length=n)) == norm(expected)
 
 
 @pytest.mark.parametrize("length", [{}, {"_4969_length": None}])
 def test_roc_default_length_is_14(length):
     src = [float(i * i + 1) for i in range(17)]
     expected = [NaN] * 14 + [(100.0 * (src[i] - src[i - 14])) / src[i - 14] for i in range(14, 17)]
-    assert norm(run(ROC, src, **length)) == norm(expected)
+    assert norm(run_flat(ROC, src, **length)) == norm(expected)
 
 
 CUM = _lib.Incr_fn_cum_c15799
@@ -78,12 +54,12 @@ CUM_CASES = [
 
 @pytest.mark.parametrize("src,expected", [c[1:] for c in CUM_CASES], ids=[c[0] for c in CUM_CASES])
 def test_cum(src, expected):
-    assert norm(run(CUM, src)) == norm(expected)
+    assert norm(run_flat(CUM, src)) == norm(expected)
 
 
 @pytest.mark.parametrize("cls", [CUM, _lib.Incr_fn_change_0e0bb9, ROC])
 def test_without_a_source_every_step_is_nan(cls):
-    ctx = ctx_of(4)
+    ctx = flat_ctx(4)
     ind = cls(ctx)
     ctx.next()
     assert math.isnan(ind.next())

@@ -5,34 +5,12 @@ import numpy as np
 import pytest
 
 import _lib
-from kelvane_core import Ctx, Ohlcv, OhlcvBar
-
-NaN = float("nan")
+from indicator_refs import NaN, flat_ctx, norm, run_flat
 
 CROSSOVER = _lib.Incr_fn_crossover_6b13f4
 CROSSUNDER = _lib.Incr_fn_crossunder_2512e6
 CROSS = _lib.Incr_fn_cross_6cac35
 BARSSINCE = _lib.Incr_fn_barssince_9ddc0d
-
-
-def ctx_of(count):
-    return Ctx(Ohlcv.from_bars([OhlcvBar(open=1.0, high=1.0, low=1.0, close=1.0, volume=1.0) for _ in range(count)]))
-
-
-def typed(values):
-    return [(type(v), v) for v in values]
-
-
-def run_cross(cls, a, b):
-    ctx = ctx_of(len(a))
-    ind = cls(ctx)
-    stepped = []
-    for x, y in zip(a, b):
-        ctx.next()
-        stepped.append(ind.next(x, y))
-    collected = cls(ctx_of(len(a))).collect(a, b)
-    assert typed(stepped) == typed(collected)
-    return collected
 
 
 def ref_cross(a, b):
@@ -66,37 +44,25 @@ CROSS_CASES = [
 def test_crossings(a, b):
     expected = ref_cross(a, b)
     for k, cls in enumerate((CROSSOVER, CROSSUNDER, CROSS)):
-        assert typed(run_cross(cls, a, b)) == typed([e[k] for e in expected]), cls.__name__
+        assert norm(run_flat(cls, a, b)) == norm([e[k] for e in expected]), cls.__name__
 
 
 def test_crossings_of_the_spec():
-    assert run_cross(CROSSOVER, [2.0, 1.0, 3.0], [1.0, 2.0, 2.0]) == [False, False, True]
-    assert run_cross(CROSSOVER, [1.0, 1.0], [1.0, 0.5])[1] is True
-    assert run_cross(CROSS, [1.0, 1.0], [1.0, 0.5])[1] is False
-    assert run_cross(CROSSUNDER, [1.0, 0.5], [1.0, 1.0])[1] is True
-    assert run_cross(CROSS, [1.0, 0.5], [1.0, 1.0])[1] is False
+    assert run_flat(CROSSOVER, [2.0, 1.0, 3.0], [1.0, 2.0, 2.0]) == [False, False, True]
+    assert run_flat(CROSSOVER, [1.0, 1.0], [1.0, 0.5])[1] is True
+    assert run_flat(CROSS, [1.0, 1.0], [1.0, 0.5])[1] is False
+    assert run_flat(CROSSUNDER, [1.0, 0.5], [1.0, 1.0])[1] is True
+    assert run_flat(CROSS, [1.0, 0.5], [1.0, 1.0])[1] is False
 
 
 @pytest.mark.parametrize("cls", [CROSSOVER, CROSSUNDER, CROSS])
 def test_left_out_sources_give_none(cls):
-    ctx = ctx_of(3)
+    ctx = flat_ctx(3)
     ind = cls(ctx)
     ctx.next()
     assert ind.next() is None
     assert ind.next(1.0) is None
-    assert cls(ctx_of(3)).collect([1.0, 2.0]) == [None, None, None]
-
-
-def run_barssince(conditions):
-    ctx = ctx_of(len(conditions))
-    ind = BARSSINCE(ctx)
-    stepped = []
-    for c in conditions:
-        ctx.next()
-        stepped.append(ind.next(c))
-    collected = BARSSINCE(ctx_of(len(conditions))).collect(conditions)
-    assert typed(stepped) == typed(collected)
-    return collected
+    assert cls(flat_ctx(3)).collect([1.0, 2.0]) == [None, None, None]
 
 
 BARSSINCE_CASES = [
@@ -109,16 +75,16 @@ BARSSINCE_CASES = [
 
 @pytest.mark.parametrize("conditions,expected", [c[1:] for c in BARSSINCE_CASES], ids=[c[0] for c in BARSSINCE_CASES])
 def test_barssince(conditions, expected):
-    assert typed(run_barssince(conditions)) == typed(expected)
+    assert norm(run_flat(BARSSINCE, conditions)) == norm(expected)
 
 
 def test_barssince_without_a_condition_counts_steps():
-    assert BARSSINCE(ctx_of(5)).collect() == [1, 2, 3, 4, 5]
-    ctx = ctx_of(2)
+    assert BARSSINCE(flat_ctx(5)).collect() == [1, 2, 3, 4, 5]
+    ctx = flat_ctx(2)
     ind = BARSSINCE(ctx)
     ctx.next()
     assert ind.next() == 1 and ind.next(None) == 2
 
 
 def test_barssince_condition_list_shorter_than_the_bars():
-    assert BARSSINCE(ctx_of(4)).collect([True]) == [0, 1, 2, 3]
+    assert BARSSINCE(flat_ctx(4)).collect([True]) == [0, 1, 2, 3]

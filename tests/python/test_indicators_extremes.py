@@ -4,9 +4,7 @@ import math
 import pytest
 
 import _lib
-from kelvane_core import Ctx, Ohlcv, OhlcvBar
-
-NaN = float("nan")
+from indicator_refs import NaN, RefSearch, flat_ctx, norm, run_flat
 
 HIGHESTBARS = _lib.Incr_fn_highestbars_e727ec
 LOWESTBARS = _lib.Incr_fn_lowestbars_1bbdae
@@ -15,44 +13,14 @@ LOWEST = _lib.Incr_fn_lowest_0d3a0e
 LENGTH = {HIGHESTBARS: "_4981_length", LOWESTBARS: "_4984_length", HIGHEST: "_4987_length", LOWEST: "_4990_length"}
 
 
-def ctx_of(count):
-    return Ctx(Ohlcv.from_bars([OhlcvBar(open=1.0, high=1.0, low=1.0, close=1.0, volume=1.0) for _ in range(count)]))
-
-
-def norm(values):
-    return [("nan" if isinstance(v, float) and math.isnan(v) else (type(v), v)) for v in values]
-
-
 def run(cls, src, n="default"):
     scalars = {} if n == "default" else {LENGTH[cls]: n}
-    ctx = ctx_of(len(src))
-    ind = cls(ctx)
-    stepped = []
-    for x in src:
-        ctx.next()
-        stepped.append(ind.next(x, **scalars))
-    collected = cls(ctx_of(len(src))).collect(src, **scalars)
-    assert norm(stepped) == norm(collected)
-    return collected
+    return run_flat(cls, src, **scalars)
 
 
 def ref_search(src, n, higher):
-    """The search in the order it visits offsets: 1, 2, ... n - 1; or 1 then 0 for n <= 0."""
-    out = []
-    for i in range(len(src)):
-        if i + 1 < n:
-            out.append(None)
-            continue
-        best, best_k = src[i], 0
-        ks = range(1, n) if n >= 2 else ([] if n == 1 else [1, 0])
-        for k in ks:
-            if k > i or math.isnan(src[i - k]) or math.isnan(best):
-                continue
-            v = src[i - k]
-            if (v >= best) if higher else (v <= best):
-                best, best_k = v, k
-        out.append(-best_k)
-    return out
+    search = RefSearch(higher)
+    return [search.offset(src[: i + 1], n) for i in range(len(src))]
 
 
 def values_at(src, offsets):
@@ -110,7 +78,7 @@ def test_length_zero_compares_with_the_previous_value():
 def test_a_longer_length_later_searches_the_recorded_history():
     src = [float(i) for i in range(30)]
     src[2] = 100.0
-    ctx = ctx_of(30)
+    ctx = flat_ctx(30)
     ind = HIGHESTBARS(ctx)
     for x in src[:20]:
         ctx.next()
@@ -121,5 +89,5 @@ def test_a_longer_length_later_searches_the_recorded_history():
 
 
 def test_collect_without_source():
-    assert HIGHESTBARS(ctx_of(16)).collect() == [None] * 13 + [0, 0, 0]
-    assert norm(HIGHEST(ctx_of(16)).collect()) == norm([NaN] * 16)
+    assert HIGHESTBARS(flat_ctx(16)).collect() == [None] * 13 + [0, 0, 0]
+    assert norm(HIGHEST(flat_ctx(16)).collect()) == norm([NaN] * 16)
