@@ -1,12 +1,8 @@
 """Moving-average oscillators: rsi, macd, price, volume and awesome oscillators, Coppock curve."""
-import math
-
 import pytest
 
 import _lib
-from kelvane_core import Ctx, Ohlcv, OhlcvBar
-
-NaN = float("nan")
+from indicator_refs import NaN, RefEma, RefSum, back, div, norm, ref_wma, run, run_flat, volume_rows
 
 RSI = _lib.Incr_fn_rsi_04f4cd
 MACD = _lib.Incr_fn_macd_544e58
@@ -14,82 +10,6 @@ PPO = _lib.Incr_fn_price_oscillator_24cd8b
 VOLUME_OSC = _lib.Incr_fn_volume_oscillator_96ddad
 AWESOME = _lib.Incr_fn_awesome_oscillator_94ccf6
 COPPOCK = _lib.Incr_fn_coppock_curve_4ac932
-
-
-def bars_with_volume(volumes):
-    return [OhlcvBar(open=1.0, high=1.0, low=1.0, close=1.0, volume=v) for v in volumes]
-
-
-def norm(values):
-    return [("nan" if isinstance(v, float) and math.isnan(v) else (type(v), v)) for v in values]
-
-
-def run(cls, src, bars=None, **scalars):
-    """One next per bar and one collect over the same bars must agree; returns the collected list."""
-    count = len(src) if src is not None else len(bars)
-    bars = bars or bars_with_volume([1.0] * count)
-    ctx = Ctx(Ohlcv.from_bars(bars))
-    ind = cls(ctx)
-    stepped = []
-    for i in range(count):
-        ctx.next()
-        stepped.append(ind.next(src[i], **scalars) if src is not None else ind.next(**scalars))
-    fresh = cls(Ctx(Ohlcv.from_bars(bars)))
-    collected = fresh.collect(src, **scalars) if src is not None else fresh.collect(**scalars)
-    assert norm(stepped) == norm(collected)
-    return collected
-
-
-def div(a, b):
-    """IEEE division, which Python's / refuses for a zero divisor."""
-    if b == 0.0:
-        if math.isnan(a) or a == 0.0:
-            return NaN
-        return math.copysign(math.inf, a) * math.copysign(1.0, b)
-    return a / b
-
-
-def nz(x):
-    return 0.0 if math.isnan(x) else x
-
-
-def back(hist, k):
-    return hist[-1 - k] if 0 <= k < len(hist) else NaN
-
-
-class RefSum:
-    """The running window sum: the entering input added, then the leaving one removed."""
-
-    def __init__(self):
-        self.count, self.total = 0, 0.0
-
-    def update(self, hist, n):
-        x0, leaving = back(hist, 0), back(hist, n)
-        if not math.isnan(x0):
-            self.count += 1
-        if not math.isnan(self.total):
-            self.total = (self.total + nz(x0)) - nz(leaving)
-
-    def mean(self, n):
-        return div(NaN if self.count < n else self.total, float(n))
-
-
-class RefEma:
-    """Exponential smoothing seeded by the simple average of the first n inputs."""
-
-    def __init__(self):
-        self.bars, self.seed, self.last = 0, RefSum(), NaN
-
-    def update(self, hist, n, alpha=None):
-        a = alpha if alpha is not None else div(2.0, 1.0 + float(n))
-        self.bars += 1
-        if self.bars >= n and not math.isnan(self.last):
-            result = self.last * (1.0 - a) + a * hist[-1]
-        else:
-            self.seed.update(hist, n)
-            result = self.seed.mean(n)
-        self.last = result
-        return result
 
 
 def ref_rsi(src, n):
@@ -139,17 +59,6 @@ def ref_roc(hist, n):
     return div(100.0 * (hist[-1] - hist[-1 - n]), hist[-1 - n])
 
 
-def ref_wma(hist, n):
-    if n <= 0 or n > len(hist):
-        return NaN
-    norm_, total = 0.0, 0.0
-    for j in range(n):
-        w = float((n - j) * n)
-        norm_ = norm_ + w
-        total = total + w * hist[-1 - j]
-    return total / norm_
-
-
 def ref_coppock(src, w, long_roc, short_roc):
     sums, out = [], []
     for i in range(len(src)):
@@ -181,14 +90,14 @@ RSI_CASES = [
 @pytest.mark.parametrize("src,scalars", [c[1:] for c in RSI_CASES], ids=[c[0] for c in RSI_CASES])
 def test_rsi(src, scalars):
     n = 14 if scalars.get("_5023_length") is None else scalars["_5023_length"]
-    assert norm(run(RSI, src, **scalars)) == norm(ref_rsi(src, n))
+    assert norm(run_flat(RSI, src, **scalars)) == norm(ref_rsi(src, n))
 
 
 @pytest.mark.parametrize(
     "src,value", [(RISING, 100.0), (FALLING, 0.0), ([5.0] * 40, NaN)], ids=["rising", "falling", "constant"]
 )
 def test_rsi_monotonic_sources(src, value):
-    got = run(RSI, src)
+    got = run_flat(RSI, src)
     assert norm(got) == norm([NaN] * 14 + [value] * (len(src) - 14))
 
 
@@ -213,7 +122,7 @@ def test_two_ema_oscillators(cls, names, combine, src, lengths):
     scalars = {name: lengths[key] for name, key in zip(names, ("short", "long")) if key in lengths}
     n_short = 12 if lengths.get("short") is None else lengths["short"]
     n_long = 26 if lengths.get("long") is None else lengths["long"]
-    assert norm(run(cls, src, **scalars)) == norm(ref_two_ema(src, n_short, n_long, combine))
+    assert norm(run_flat(cls, src, **scalars)) == norm(ref_two_ema(src, n_short, n_long, combine))
 
 
 @pytest.mark.parametrize(
@@ -222,7 +131,7 @@ def test_two_ema_oscillators(cls, names, combine, src, lengths):
     ids=["macd constant", "ppo constant", "ppo zero"],
 )
 def test_two_ema_constant_sources(cls, src, value):
-    assert norm(run(cls, src)) == norm([NaN] * 25 + [value] * 5)
+    assert norm(run_flat(cls, src)) == norm([NaN] * 25 + [value] * 5)
 
 
 # --- volume oscillator ---
@@ -241,12 +150,12 @@ VOLUMES = [100.0 + ((i * 13) % 17) * 10.0 for i in range(40)]
     ids=["default", "None", "2 and 4", "NaN volume"],
 )
 def test_volume_oscillator(volumes, scalars, lengths):
-    got = run(VOLUME_OSC, None, bars_with_volume(volumes), **scalars)
+    got = run(VOLUME_OSC, volume_rows(volumes), **scalars)
     assert norm(got) == norm(ref_two_ema(volumes, *lengths, ppo_of))
 
 
 def test_volume_oscillator_constant_volume():
-    got = run(VOLUME_OSC, None, bars_with_volume([250.0] * 15))
+    got = run(VOLUME_OSC, volume_rows([250.0] * 15))
     assert norm(got) == norm([NaN] * 9 + [0.0] * 6)
 
 
@@ -267,23 +176,23 @@ SQUARES = [float(k * k) for k in range(50)]
     ids=["squares, default", "squares, None", "wave", "NaN input", "zero and negative"],
 )
 def test_awesome_oscillator(src, scalars, lengths):
-    assert norm(run(AWESOME, src, **scalars)) == norm(ref_awesome(src, *lengths))
+    assert norm(run_flat(AWESOME, src, **scalars)) == norm(ref_awesome(src, *lengths))
 
 
 def test_awesome_oscillator_of_squares_is_minus_29():
-    got = run(AWESOME, SQUARES)
+    got = run_flat(AWESOME, SQUARES)
     assert norm(got[:34]) == norm([NaN] * 34)
     assert got[34:] == pytest.approx([-29.0] * 16, rel=1e-12)
 
 
 def test_awesome_oscillator_of_a_line_is_zero():
-    got = run(AWESOME, [3.0 * k + 1.0 for k in range(40)])
+    got = run_flat(AWESOME, [3.0 * k + 1.0 for k in range(40)])
     assert got[34:] == pytest.approx([0.0] * 6, abs=1e-12)
 
 
 def test_awesome_oscillator_swapped_lengths_negate():
-    default = run(AWESOME, SQUARES)
-    swapped = run(AWESOME, SQUARES, _5039_slow_length=34, _5040_fast_length=5)
+    default = run_flat(AWESOME, SQUARES)
+    swapped = run_flat(AWESOME, SQUARES, _5039_slow_length=34, _5040_fast_length=5)
     assert norm(swapped) == norm([-v for v in default])
 
 
@@ -293,7 +202,7 @@ POWERS = [2.0**k for k in range(40)]
 
 
 def test_coppock_curve_of_powers_of_two():
-    got = run(COPPOCK, POWERS)
+    got = run_flat(COPPOCK, POWERS)
     exact = 100.0 * (2.0**14 - 1.0) + 100.0 * (2.0**11 - 1.0)
     assert norm(got) == norm([NaN] * 23 + [exact] * 17)
 
@@ -311,8 +220,8 @@ def test_coppock_curve_of_powers_of_two():
     ids=["default", "None", "small", "NaN input", "wma length 0", "negative and huge"],
 )
 def test_coppock_curve(src, scalars, lengths):
-    assert norm(run(COPPOCK, src, **scalars)) == norm(ref_coppock(src, *lengths))
+    assert norm(run_flat(COPPOCK, src, **scalars)) == norm(ref_coppock(src, *lengths))
 
 
 def test_coppock_curve_wma_length_zero_is_nan():
-    assert norm(run(COPPOCK, POWERS, _5090_wma_length=0)) == norm([NaN] * len(POWERS))
+    assert norm(run_flat(COPPOCK, POWERS, _5090_wma_length=0)) == norm([NaN] * len(POWERS))
