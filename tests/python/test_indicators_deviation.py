@@ -4,40 +4,12 @@ import math
 import pytest
 
 import _lib
-from kelvane_core import Ctx, Ohlcv, OhlcvBar
-
-NaN = float("nan")
+from indicator_refs import NaN, RefEma, RefSum, div, flat_ctx, hlc_rows, norm, ref_dev, ref_stdev, run, run_flat
 
 TR = _lib.Incr_fn_tr_73a268
 ATR = _lib.Incr_fn_atr_1bb532
 DEV = _lib.Incr_fn_dev_6814e9
 STDEV = _lib.Incr_fn_stdev_453d70
-
-
-def hlc_bars(rows):
-    return [OhlcvBar(open=c, high=h, low=l, close=c, volume=1.0) for h, l, c in rows]
-
-
-def flat_bars(count):
-    return hlc_bars([(1.0, 1.0, 1.0)] * count)
-
-
-def norm(values):
-    return [("nan" if isinstance(v, float) and math.isnan(v) else (type(v), v)) for v in values]
-
-
-def run(cls, bars, src=None, **scalars):
-    """One next per bar and one collect over the same bars must agree; returns the collected list."""
-    ctx = Ctx(Ohlcv.from_bars(bars))
-    ind = cls(ctx)
-    stepped = []
-    for i in range(len(bars)):
-        ctx.next()
-        stepped.append(ind.next(src[i], **scalars) if src is not None else ind.next(**scalars))
-    fresh = cls(Ctx(Ohlcv.from_bars(bars)))
-    collected = fresh.collect(src, **scalars) if src is not None else fresh.collect(**scalars)
-    assert norm(stepped) == norm(collected)
-    return collected
 
 
 def ref_tr(rows, handle_na=True):
@@ -55,22 +27,8 @@ def ref_tr(rows, handle_na=True):
 
 def ref_rma(values, n):
     """The smoothing of the average true range: seeded by the mean of the first n, alpha = 1 / n."""
-    alpha = 1.0 / float(n)
-    out, last, count, total = [], NaN, 0, 0.0
-    for i, x in enumerate(values):
-        if i + 1 >= n and not math.isnan(last):
-            p, q = alpha * x, last * (1.0 - alpha)
-            result = q + p
-        else:
-            leaving = values[i - n] if 0 <= n <= i else NaN
-            if not math.isnan(x):
-                count += 1
-            if not math.isnan(total):
-                total = (total + (0.0 if math.isnan(x) else x)) - (0.0 if math.isnan(leaving) else leaving)
-            result = NaN if count < n else total / float(n)
-        out.append(result)
-        last = result
-    return out
+    average = RefEma()
+    return [average.update(values[: i + 1], n, div(1.0, float(n))) for i in range(len(values))]
 
 
 ROWS = [(10.0, 8.0, 9.0), (12.0, 9.0, 11.0), (13.0, 11.0, 12.0), (11.5, 10.0, 10.5), (14.0, 10.25, 13.0)]
@@ -89,11 +47,11 @@ TR_CASES = [
 
 @pytest.mark.parametrize("rows,scalars,expected", [c[1:] for c in TR_CASES], ids=[c[0] for c in TR_CASES])
 def test_tr(rows, scalars, expected):
-    assert norm(run(TR, hlc_bars(rows), **scalars)) == norm(expected)
+    assert norm(run(TR, hlc_rows(rows), **scalars)) == norm(expected)
 
 
 def test_tr_matches_its_definition_over_more_bars():
-    assert norm(run(TR, hlc_bars(ROWS))) == norm(ref_tr(ROWS))
+    assert norm(run(TR, hlc_rows(ROWS))) == norm(ref_tr(ROWS))
 
 
 ATR_CASES = [
@@ -109,72 +67,36 @@ ATR_CASES = [
 
 @pytest.mark.parametrize("rows,n,expected", [c[1:] for c in ATR_CASES], ids=[c[0] for c in ATR_CASES])
 def test_atr(rows, n, expected):
-    assert norm(run(ATR, hlc_bars(rows), _5020_length=n)) == norm(expected)
+    assert norm(run(ATR, hlc_rows(rows), _5020_length=n)) == norm(expected)
 
 
 def test_atr_recovers_after_a_nan_bar():
     rows = ROWS + [(NaN, 9.0, 10.0)] + ROWS
-    assert norm(run(ATR, hlc_bars(rows), _5020_length=2)) == norm(ref_rma(ref_tr(rows), 2))
+    assert norm(run(ATR, hlc_rows(rows), _5020_length=2)) == norm(ref_rma(ref_tr(rows), 2))
 
 
 @pytest.mark.parametrize("length", [{}, {"_5020_length": None}])
 def test_atr_default_length_is_14(length):
     rows = [(10.0 + (i % 4), 8.0 - (i % 3), 9.0 + (i % 5) * 0.5) for i in range(20)]
-    assert norm(run(ATR, hlc_bars(rows), **length)) == norm(ref_rma(ref_tr(rows), 14))
+    assert norm(run(ATR, hlc_rows(rows), **length)) == norm(ref_rma(ref_tr(rows), 14))
 
 
-def window_mean(src, i, n, state):
-    """The running sum of dev and stdev, in its order: entering input added, leaving one removed."""
-    x0 = src[i]
-    leaving = src[i - n] if 0 <= n <= i else NaN
-    if not math.isnan(x0):
-        state[1] += 1
-    if not math.isnan(state[0]):
-        state[0] = (state[0] + (0.0 if math.isnan(x0) else x0)) - (0.0 if math.isnan(leaving) else leaving)
-    return NaN if state[1] < n else state[0] / float(n)
+def ref_dev_steps(src, n):
+    window = RefSum()
+    return [ref_dev(window, src[: i + 1], n) for i in range(len(src))]
 
 
-def ref_dev(src, n):
-    out, state = [], [0.0, 0]
-    for i in range(len(src)):
-        m = window_mean(src, i, n, state)
-        if n <= 0 or i + 1 < n:
-            out.append(NaN)
-            continue
-        total = 0.0
-        for k in range(n):
-            total = total + abs(src[i - k] - m)
-        out.append(total / float(n))
-    return out
-
-
-def ref_stdev(src, n, biased=True):
-    out, state = [], [0.0, 0]
-    for i in range(len(src)):
-        m = window_mean(src, i, n, state)
-        if n <= 0 or i + 1 < n:
-            out.append(NaN)
-            continue
-        total = 0.0
-        for k in range(n):
-            d = src[i - k] - m
-            if abs(d) <= 1e-10:
-                d = 0.0
-            total = total + d * d
-        divisor = float(n) if biased else float(n - 1)
-        if divisor == 0.0:
-            out.append(math.inf if total > 0.0 else NaN)
-        else:
-            out.append(math.sqrt(total / divisor))
-    return out
+def ref_stdev_steps(src, n, biased=True):
+    window = RefSum()
+    return [ref_stdev(window, src[: i + 1], n, biased) for i in range(len(src))]
 
 
 WAVE = [float((i * 7) % 11) * 0.5 - 1.25 for i in range(30)]
 
 DEV_CASES = [
     ("spec", [1.0, 2.0, 3.0, 4.0], 4, [NaN, NaN, NaN, 1.0]),
-    ("wave", WAVE, 5, ref_dev(WAVE, 5)),
-    ("NaN leaves the window", [1.0, 2.0, NaN, 4.0, 5.0, 6.0, 7.0], 2, ref_dev([1.0, 2.0, NaN, 4.0, 5.0, 6.0, 7.0], 2)),
+    ("wave", WAVE, 5, ref_dev_steps(WAVE, 5)),
+    ("NaN leaves the window", [1.0, 2.0, NaN, 4.0, 5.0, 6.0, 7.0], 2, ref_dev_steps([1.0, 2.0, NaN, 4.0, 5.0, 6.0, 7.0], 2)),
     ("length 0", [1.0, 2.0, 3.0], 0, [NaN] * 3),
     ("negative length", [1.0, 2.0, 3.0], -1, [NaN] * 3),
     ("most negative length", [1.0, 2.0, 3.0], -(2**63), [NaN] * 3),
@@ -184,17 +106,17 @@ DEV_CASES = [
 
 @pytest.mark.parametrize("src,n,expected", [c[1:] for c in DEV_CASES], ids=[c[0] for c in DEV_CASES])
 def test_dev(src, n, expected):
-    assert norm(run(DEV, flat_bars(len(src)), src, _5016_length=n)) == norm(expected)
+    assert norm(run_flat(DEV, src, _5016_length=n)) == norm(expected)
 
 
 def test_dev_nan_window_then_finite():
-    got = run(DEV, flat_bars(7), [1.0, 2.0, NaN, 4.0, 5.0, 6.0, 7.0], _5016_length=2)
+    got = run_flat(DEV, [1.0, 2.0, NaN, 4.0, 5.0, 6.0, 7.0], _5016_length=2)
     assert math.isfinite(got[1]) and norm(got[2:4]) == norm([NaN, NaN]) and all(math.isfinite(v) for v in got[4:])
 
 
 @pytest.mark.parametrize("length", [{}, {"_5016_length": None}])
 def test_dev_default_length_is_14(length):
-    assert norm(run(DEV, flat_bars(30), WAVE, **length)) == norm(ref_dev(WAVE, 14))
+    assert norm(run_flat(DEV, WAVE, **length)) == norm(ref_dev_steps(WAVE, 14))
 
 
 TINY = 1e-10
@@ -212,9 +134,9 @@ STDEV_CASES = [
     ("larger deviation counts", [0.0, 2 * ABOVE_TINY], {"_5029_length": 2}, [NaN, math.sqrt((ABOVE_TINY * ABOVE_TINY + ABOVE_TINY * ABOVE_TINY) / 2.0)]),
     ("no length", [1.0, 2.0, 3.0], {}, [NaN] * 3),
     ("length None", [1.0, 2.0, 3.0], {"_5029_length": None}, [NaN] * 3),
-    ("wave", WAVE, {"_5029_length": 6}, ref_stdev(WAVE, 6)),
-    ("wave unbiased", WAVE, {"_5029_length": 6, "_5030_biased": False}, ref_stdev(WAVE, 6, biased=False)),
-    ("NaN leaves the window", [1.0, NaN, 3.0, 4.0, 6.0], {"_5029_length": 2}, ref_stdev([1.0, NaN, 3.0, 4.0, 6.0], 2)),
+    ("wave", WAVE, {"_5029_length": 6}, ref_stdev_steps(WAVE, 6)),
+    ("wave unbiased", WAVE, {"_5029_length": 6, "_5030_biased": False}, ref_stdev_steps(WAVE, 6, biased=False)),
+    ("NaN leaves the window", [1.0, NaN, 3.0, 4.0, 6.0], {"_5029_length": 2}, ref_stdev_steps([1.0, NaN, 3.0, 4.0, 6.0], 2)),
     ("length 0", [1.0, 2.0, 3.0], {"_5029_length": 0}, [NaN] * 3),
     ("negative length", [1.0, 2.0, 3.0], {"_5029_length": -4}, [NaN] * 3),
     ("most negative length", [1.0, 2.0, 3.0], {"_5029_length": -(2**63)}, [NaN] * 3),
@@ -224,11 +146,11 @@ STDEV_CASES = [
 
 @pytest.mark.parametrize("src,scalars,expected", [c[1:] for c in STDEV_CASES], ids=[c[0] for c in STDEV_CASES])
 def test_stdev(src, scalars, expected):
-    assert norm(run(STDEV, flat_bars(len(src)), src, **scalars)) == norm(expected)
+    assert norm(run_flat(STDEV, src, **scalars)) == norm(expected)
 
 
 def test_stdev_nan_window_then_finite():
-    got = run(STDEV, flat_bars(5), [1.0, NaN, 3.0, 4.0, 6.0], _5029_length=2)
+    got = run_flat(STDEV, [1.0, NaN, 3.0, 4.0, 6.0], _5029_length=2)
     assert norm(got[:3]) == norm([NaN] * 3) and all(math.isfinite(v) for v in got[3:])
 
 
@@ -236,7 +158,7 @@ def test_stdev_without_length_still_counts_its_inputs():
     # Without a window each input enters and leaves the sum at once but is
     # counted, so a window given later is warm at once, over a sum that lacks
     # the earlier inputs.
-    ctx = Ctx(Ohlcv.from_bars(flat_bars(3)))
+    ctx = flat_ctx(3)
     ind = STDEV(ctx)
     for x in (1.0, 2.0):
         ctx.next()
