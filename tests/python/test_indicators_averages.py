@@ -4,7 +4,7 @@ import math
 import pytest
 
 import _lib
-from indicator_refs import HUGE, MOST_NEGATIVE, NaN, INF, RefEma, RefSum, col, div, norm, ref_swma, run, wave_rows
+from indicator_refs import HUGE, MOST_NEGATIVE, NaN, INF, RefEma, RefSum, col, div, norm, ref_swma, run_flat, wave_rows
 
 SMA = _lib.Incr_fn_sma_a116cc
 EMA = _lib.Incr_fn_ema_67936f
@@ -12,14 +12,6 @@ RMA = _lib.Incr_fn_rma_c2c131
 SWMA = _lib.Incr_fn_swma_2189bd
 
 WAVE = col(wave_rows(45), "c")
-
-
-def flat_rows(count):
-    return [(1.0, 1.0, 1.0, 1.0, 1.0)] * count
-
-
-def averaged(cls, src, **scalars):
-    return run(cls, flat_rows(len(src)), src, **scalars)
 
 
 def ref_sma(src, n):
@@ -60,7 +52,7 @@ SMA_CASES = [
 
 @pytest.mark.parametrize("src,n,expected", [c[1:] for c in SMA_CASES], ids=[c[0] for c in SMA_CASES])
 def test_sma(src, n, expected):
-    assert norm(averaged(SMA, src, _4995_length=n)) == norm(expected)
+    assert norm(run_flat(SMA, src, _4995_length=n)) == norm(expected)
 
 
 EMA_CASES = [
@@ -78,7 +70,7 @@ EMA_CASES = [
 
 @pytest.mark.parametrize("src,n,expected", [c[1:] for c in EMA_CASES], ids=[c[0] for c in EMA_CASES])
 def test_ema(src, n, expected):
-    assert norm(averaged(EMA, src, _4998_length=n)) == norm(expected)
+    assert norm(run_flat(EMA, src, _4998_length=n)) == norm(expected)
 
 
 RMA_CASES = [
@@ -91,7 +83,7 @@ RMA_CASES = [
 
 @pytest.mark.parametrize("src,n,expected", [c[1:] for c in RMA_CASES], ids=[c[0] for c in RMA_CASES])
 def test_rma(src, n, expected):
-    assert norm(averaged(RMA, src, _5001_length=n)) == norm(expected)
+    assert norm(run_flat(RMA, src, _5001_length=n)) == norm(expected)
 
 
 @pytest.mark.parametrize(
@@ -102,8 +94,8 @@ def test_rma(src, n, expected):
 def test_default_length_is_14(cls, name, ref):
     expected = ref(WAVE, 14)
     assert math.isnan(expected[12]) and not math.isnan(expected[13])
-    assert norm(averaged(cls, WAVE)) == norm(expected)
-    assert norm(averaged(cls, WAVE, **{name: None})) == norm(expected)
+    assert norm(run_flat(cls, WAVE)) == norm(expected)
+    assert norm(run_flat(cls, WAVE, **{name: None})) == norm(expected)
 
 
 SWMA_CASES = [
@@ -119,7 +111,7 @@ SWMA_CASES = [
 
 @pytest.mark.parametrize("src,expected", [c[1:] for c in SWMA_CASES], ids=[c[0] for c in SWMA_CASES])
 def test_swma(src, expected):
-    assert norm(averaged(SWMA, src)) == norm(expected)
+    assert norm(run_flat(SWMA, src)) == norm(expected)
 
 
 def test_swma_divides_every_term_before_adding():
@@ -127,4 +119,4 @@ def test_swma_divides_every_term_before_adding():
     each_divided = (1.3 / 6 + ((0.3 + 0.3) / 6 + (0.1 / 6 + (0.7 + 0.7) / 6)))
     summed_first = (0.1 + 2 * 0.7 + 2 * 0.3 + 1.3) / 6
     assert each_divided != summed_first
-    assert averaged(SWMA, src)[3] == each_divided
+    assert run_flat(SWMA, src)[3] == each_divided

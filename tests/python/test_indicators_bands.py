@@ -4,7 +4,9 @@ import math
 import pytest
 
 import _lib
-from indicator_refs import HUGE, MOST_NEGATIVE, NaN, INF, RefSum, col, div, norm, ref_dev, ref_stdev, run, wave_rows
+from indicator_refs import (
+    HUGE, MOST_NEGATIVE, NaN, INF, RefSum, col, div, flat_rows, norm, ref_dev, ref_stdev, run, wave_rows,
+)
 
 BANDS = _lib.Incr_fn_bollinger_bands_30e557
 WIDTH = _lib.Incr_fn_bollinger_bands_width_077f67
@@ -13,10 +15,6 @@ CCI = _lib.Incr_fn_cci_1931a7
 
 WAVE = col(wave_rows(45), "c")
 SINE = [100.0 + 10.0 * math.sin(i * 0.7) for i in range(45)]
-
-
-def flat_rows(count):
-    return [(1.0, 1.0, 1.0, 1.0, 1.0)] * count
 
 
 def ref_band_steps(src, n, mult):

@@ -5,7 +5,7 @@ import math
 import pytest
 
 import _lib
-from indicator_refs import NaN, bars_of, norm, wave_rows
+from indicator_refs import NaN, ctx_over, norm, wave_rows
 from kelvane_core import Ctx, Ohlcv, OhlcvBar
 
 SMA = _lib.Incr_fn_sma_a116cc
@@ -18,7 +18,7 @@ ROWS = wave_rows(8)
 
 
 def ctx_of(count=len(ROWS)):
-    return Ctx(Ohlcv.from_bars(bars_of(ROWS[:count])))
+    return ctx_over(ROWS[:count])
 
 
 def test_collect_without_inputs_takes_nan_for_every_bar():
@@ -121,7 +121,7 @@ def test_argument_errors_name_the_parameter_and_change_nothing(call, message):
 def test_length_none_and_omitted_agree(kwargs):
     src = [float(i % 5) for i in range(20)]
     rows = wave_rows(20)
-    got = SMA(Ctx(Ohlcv.from_bars(bars_of(rows)))).collect(src, **kwargs)
+    got = SMA(ctx_over(rows)).collect(src, **kwargs)
     assert norm(got) == norm([NaN] * 13 + [sum(src[i - 13 : i + 1]) / 14.0 for i in range(13, 20)])
 
 

@@ -5,9 +5,8 @@ import pytest
 
 import _lib
 from indicator_refs import (
-    HUGE, MOST_NEGATIVE, NaN, RefAtr, RefSearch, back, bars_of, col, norm, nz, run, wave_rows, with_nan,
+    HUGE, MOST_NEGATIVE, NaN, RefAtr, RefSearch, back, col, ctx_over, hlc_rows, norm, nz, run, wave_rows, with_nan,
 )
-from kelvane_core import Ctx, Ohlcv
 
 SUPERTREND = _lib.Incr_fn_supertrend_544717
 CHANDE_KROLL = _lib.Incr_fn_chande_kroll_stop_0ff120
@@ -15,7 +14,7 @@ CHANDE_KROLL = _lib.Incr_fn_chande_kroll_stop_0ff120
 ROWS = wave_rows(45)
 HLC = [(10, 8, 9), (11, 9, 10), (12, 10, 11), (13, 11, 12.5), (11, 9, 9.5), (9, 7, 7.5), (8, 6, 6.5), (10, 8, 9.5),
        (13, 11, 12.5)]
-SPEC_ROWS = [(float(c), float(h), float(l), float(c), 1.0) for h, l, c in HLC]
+SPEC_ROWS = hlc_rows(HLC)
 MIDPOINTS = [(h + l) / 2 for _, h, l, _, _ in SPEC_ROWS]
 
 
@@ -116,7 +115,7 @@ def test_supertrend_direction_is_an_int():
     [({"_5034_src": None}, "_5034_src"), ({"_5034_src": 1.0, "_5035_factor": None}, "_5035_factor")],
 )
 def test_supertrend_refuses_none_for_source_and_factor(kwargs, name):
-    ind = SUPERTREND(Ctx(Ohlcv.from_bars(bars_of(SPEC_ROWS))))
+    ind = SUPERTREND(ctx_over(SPEC_ROWS))
     with pytest.raises(TypeError, match=f"argument '{name}'"):
         ind.next(**kwargs)
 

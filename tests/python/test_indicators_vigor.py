@@ -6,8 +6,8 @@ import pytest
 
 import _lib
 from indicator_refs import (
-    HUGE, MOST_NEGATIVE, NaN, INF, RefAtr, RefEma, RefSearch, RefSum, back, col, div, norm, ref_stdev, ref_swma, run,
-    wave_rows, with_nan,
+    HUGE, MOST_NEGATIVE, NaN, INF, RefAtr, RefEma, RefSearch, RefSum, back, col, div, hlc_rows, norm, ref_stdev, ref_swma,
+    run, wave_rows, with_nan,
 )
 
 ULTIMATE = _lib.Incr_fn_ultimate_oscillator_b53ab4
@@ -17,10 +17,6 @@ VORTEX = _lib.Incr_fn_vortex_indicator_5c6ac1
 CHOPPINESS = _lib.Incr_fn_choppiness_index_cd04d9
 
 ROWS = wave_rows(60)
-
-
-def hlc_rows(rows):
-    return [(float(c), float(h), float(l), float(c), 1.0) for h, l, c in rows]
 
 
 def hist(rows, i):
