@@ -4,7 +4,7 @@ import pandas as pd
 import pytest
 
 import _lib
-from kelvane_core import Ctx, Ohlcv, OhlcvBar
+from random_walk import collect_over, walk_frame
 
 BARS = 3000
 N = 14
@@ -13,21 +13,11 @@ RTOL = 1e-9
 
 @pytest.fixture(scope="module")
 def walk():
-    rng = np.random.default_rng(20240601)
-    close = 100.0 + np.cumsum(rng.normal(0.0, 1.0, BARS))
-    open_ = close - rng.normal(0.0, 0.5, BARS)
-    high = np.maximum(open_, close) + rng.exponential(0.5, BARS)
-    low = np.minimum(open_, close) - rng.exponential(0.5, BARS)
-    volume = rng.uniform(100.0, 1000.0, BARS)
-    return pd.DataFrame({"open": open_, "high": high, "low": low, "close": close, "volume": volume})
+    return walk_frame(20240601, BARS)
 
 
 def collect(cls, frame, *args, **scalars):
-    bars = [
-        OhlcvBar(open=o, high=h, low=l, close=c, volume=v)
-        for o, h, l, c, v in zip(frame["open"], frame["high"], frame["low"], frame["close"], frame["volume"])
-    ]
-    return pd.Series(cls(Ctx(Ohlcv.from_bars(bars))).collect(*args, **scalars), dtype=float)
+    return pd.Series(collect_over(cls, frame, *args, **scalars), dtype=float)
 
 
 def seeded_ewm(values, n, alpha):

@@ -5,7 +5,7 @@ import pandas as pd
 import pytest
 
 import _lib
-from kelvane_core import Ctx, Ohlcv, OhlcvBar
+from random_walk import collect_over, walk_frame
 
 BARS = 3000
 RTOL = 1e-9
@@ -17,22 +17,12 @@ CANCELLING_ATOL = 1e-9
 
 @pytest.fixture(scope="module")
 def walk():
-    rng = np.random.default_rng(20240602)
-    close = 100.0 + np.cumsum(rng.normal(0.0, 1.0, BARS))
-    open_ = close - rng.normal(0.0, 0.5, BARS)
-    high = np.maximum(open_, close) + rng.exponential(0.5, BARS)
-    low = np.minimum(open_, close) - rng.exponential(0.5, BARS)
-    volume = rng.uniform(100.0, 1000.0, BARS)
-    return pd.DataFrame({"open": open_, "high": high, "low": low, "close": close, "volume": volume})
+    return walk_frame(20240602, BARS)
 
 
 def collect(cls, frame, *args, **scalars):
     """The collected results as a DataFrame, one column per tuple element."""
-    bars = [
-        OhlcvBar(open=o, high=h, low=l, close=c, volume=v)
-        for o, h, l, c, v in zip(frame["open"], frame["high"], frame["low"], frame["close"], frame["volume"])
-    ]
-    got = cls(Ctx(Ohlcv.from_bars(bars))).collect(*args, **scalars)
+    got = collect_over(cls, frame, *args, **scalars)
     return pd.DataFrame([v if isinstance(v, tuple) else (v,) for v in got], dtype=float)
 
 
