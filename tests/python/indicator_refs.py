@@ -189,11 +189,17 @@ class RefAtr:
         return self.ema.update(self.trs, length, div(1.0, float(length)))
 
 
-def ref_stdev(sum_, hist, n, biased=True):
-    """Standard deviation of the last n inputs, deviations up to 1e-10 counting as 0; unbiased divides by n - 1."""
+def full_window_mean(sum_, hist, n):
+    """Updates the running sum; its mean once n inputs are there and the mean is a number, else None."""
     sum_.update(hist, n)
     m = sum_.mean(n)
-    if n <= 0 or n > len(hist) or math.isnan(m):
+    return None if n <= 0 or n > len(hist) or math.isnan(m) else m
+
+
+def ref_stdev(sum_, hist, n, biased=True):
+    """Standard deviation of the last n inputs, deviations up to 1e-10 counting as 0; unbiased divides by n - 1."""
+    m = full_window_mean(sum_, hist, n)
+    if m is None:
         return NaN
     total = 0.0
     for i in range(n):
@@ -208,9 +214,8 @@ def ref_stdev(sum_, hist, n, biased=True):
 
 def ref_dev(sum_, hist, n):
     """Mean absolute deviation of the last n inputs from their window mean."""
-    sum_.update(hist, n)
-    m = sum_.mean(n)
-    if n <= 0 or n > len(hist) or math.isnan(m):
+    m = full_window_mean(sum_, hist, n)
+    if m is None:
         return NaN
     total = 0.0
     for i in range(n):
