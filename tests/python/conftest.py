@@ -1,3 +1,4 @@
+import math
 from datetime import datetime, timezone
 
 import pytest
@@ -9,6 +10,18 @@ UTC = timezone.utc
 
 def utc(*args):
     return datetime(*args, tzinfo=UTC)
+
+
+def bar_fields(bar):
+    """A bar's seven fields in constructor order."""
+    return (bar.open_time, bar.close_time, bar.open, bar.high, bar.low, bar.close, bar.volume)
+
+
+def same_fields(a, b):
+    """Field tuples equal, NaN matching NaN."""
+    return len(a) == len(b) and all(
+        (isinstance(x, float) and isinstance(y, float) and math.isnan(x) and math.isnan(y)) or x == y
+        for x, y in zip(a, b))
 
 
 @pytest.fixture

@@ -6,22 +6,11 @@ from datetime import datetime, timedelta, timezone
 import pytest
 
 import kelvane_core as kc
-from conftest import utc
+from conftest import bar_fields, same_fields, utc
 
 FIELDS = ["open_time", "close_time", "open", "high", "low", "close", "volume"]
 FIGURES = FIELDS[2:]
 TIMES = FIELDS[:2]
-
-
-def fields(bar):
-    return tuple(getattr(bar, f) for f in FIELDS)
-
-
-def same(a, b):
-    """Field tuples equal, NaN matching NaN."""
-    return len(a) == len(b) and all(
-        (isinstance(x, float) and isinstance(y, float) and math.isnan(x) and math.isnan(y)) or x == y
-        for x, y in zip(a, b))
 
 
 def test_defaults():
@@ -36,7 +25,7 @@ def test_positional_and_keyword_construction_agree():
     args = (utc(2024, 1, 1), utc(2024, 1, 2), 1.0, 2.0, 0.5, 1.5, 10.0)
     by_position = kc.OhlcvBar(*args)
     by_keyword = kc.OhlcvBar(**dict(zip(FIELDS, args)))
-    assert fields(by_position) == fields(by_keyword) == args
+    assert bar_fields(by_position) == bar_fields(by_keyword) == args
 
 
 class Floaty:
@@ -63,10 +52,10 @@ class Indexy:
 def test_figure_conversions(value, expected):
     bar = kc.OhlcvBar(open=value)
     assert type(bar.open) is float
-    assert same((bar.open,), (expected,))
+    assert same_fields((bar.open,), (expected,))
     if value is not None:
         bar.close = value
-        assert same((bar.close,), (expected,))
+        assert same_fields((bar.close,), (expected,))
 
 
 def test_nan_passes():
@@ -179,10 +168,10 @@ NAN = math.nan
     (bar(volume=1.0), bar(volume=NAN), (None, None, NAN, NAN, NAN, NAN, NAN)),
 ])
 def test_merge(a, b, expected):
-    before_a, before_b = fields(a), fields(b)
+    before_a, before_b = bar_fields(a), bar_fields(b)
     merged = a.merge(b)
-    assert same(fields(merged), expected)
-    assert same(fields(a), before_a) and same(fields(b), before_b)
+    assert same_fields(bar_fields(merged), expected)
+    assert same_fields(bar_fields(a), before_a) and same_fields(bar_fields(b), before_b)
     assert merged is not a and merged is not b
 
 
@@ -284,13 +273,13 @@ def test_to_dict_keys_order_and_values():
 def test_from_dict_reads_attributes_of_any_object():
     source = kc.OhlcvBar(utc(2024, 1, 1), utc(2024, 1, 2), 1.0, 2.0, 0.5, 1.5, 10.0)
     copy = kc.OhlcvBar.from_dict(source)
-    assert copy is not source and fields(copy) == fields(source)
+    assert copy is not source and bar_fields(copy) == bar_fields(source)
     copy.open = 5.0
     assert source.open == 1.0
 
     Row = namedtuple("Row", FIELDS)
     row = Row(None, utc(2024, 1, 2), 1, 2, 3, 4, 5)
-    assert fields(kc.OhlcvBar.from_dict(obj=row)) == (None, utc(2024, 1, 2), 1.0, 2.0, 3.0, 4.0, 5.0)
+    assert bar_fields(kc.OhlcvBar.from_dict(obj=row)) == (None, utc(2024, 1, 2), 1.0, 2.0, 3.0, 4.0, 5.0)
 
 
 def test_from_dict_refuses_a_dict_even_its_own():

@@ -12,15 +12,11 @@ import pandas as pd
 import pytest
 
 import kelvane_core as kc
+from conftest import UTC, utc
 
-UTC = timezone.utc
 NAN = float("nan")
 FIELDS = ("open_time", "close_time", "open", "high", "low", "close", "volume")
 FLOATS = FIELDS[2:]
-
-
-def utc(*args):
-    return datetime(*args, tzinfo=UTC)
 
 
 def exact(value):

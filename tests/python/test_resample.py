@@ -1,11 +1,10 @@
 import inspect
-import math
 from datetime import timedelta
 
 import pytest
 
 import kelvane_core as kc
-from conftest import utc
+from conftest import bar_fields, same_fields, utc
 
 TF = kc.Timeframe
 
@@ -17,14 +16,6 @@ def bar(open_time, minutes=60, open=1.0, high=2.0, low=0.5, close=1.5, volume=1.
 
 def series(*open_times, minutes=60):
     return kc.Ohlcv.from_bars([bar(t, minutes) for t in open_times])
-
-
-def fields(b):
-    return (b.open_time, b.close_time, b.open, b.high, b.low, b.close, b.volume)
-
-
-def same_bar(a, b):
-    return all(x == y or (isinstance(x, float) and math.isnan(x) and math.isnan(y)) for x, y in zip(fields(a), fields(b)))
 
 
 # ---------------------------------------------------------------- the method
@@ -67,7 +58,7 @@ def test_result_is_a_new_store_with_the_requested_timeframe(three_bars):
     out.push(three_bars[0])
     out[0].close = 99.0
     assert len(src) == 3
-    assert [fields(b) for b in src] == [fields(b) for b in three_bars]
+    assert [bar_fields(b) for b in src] == [bar_fields(b) for b in three_bars]
 
 
 @pytest.mark.parametrize("align_utc", [True, False])
@@ -104,7 +95,7 @@ def test_failure_leaves_the_source_unchanged(three_bars):
 @pytest.mark.parametrize("tf", [TF.Ticks(0), TF.Ticks(1), TF.Ranges(0), TF.Ranges(1)], ids=repr)
 def test_counts_of_zero_and_one_copy_the_bars(three_bars, tf):
     out = kc.Ohlcv.from_bars(three_bars).resample(tf, False)
-    assert [fields(b) for b in out] == [fields(b) for b in three_bars]
+    assert [bar_fields(b) for b in out] == [bar_fields(b) for b in three_bars]
     assert str(out.timeframe) == str(tf)
 
 
@@ -116,7 +107,7 @@ def test_count_groups_with_a_short_last_run(align_utc):
     first = out[0]
     assert (first.open_time, first.close_time) == (utc(2024, 1, 1, 0), utc(2024, 1, 1, 2))
     assert (first.open, first.high, first.low, first.volume) == (0.0, 2.0, -1.0, 2.0)
-    assert same_bar(out[2], src[4])
+    assert same_fields(bar_fields(out[2]), bar_fields(src[4]))
     assert len(src.resample(TF.Ranges(3), True)) == 2
 
 
