@@ -75,6 +75,13 @@ OptInt highestbars(ExtremeOffsetState& state, const FloatSeries& x, int64_t leng
 OptInt lowestbars(ExtremeOffsetState& state, const FloatSeries& x, int64_t length);
 // The value a search result points at: x[-offset], NaN when absent.
 double value_at(const FloatSeries& x, OptInt offset);
+// The highest (lowest) value the search finds: value_at of its result.
+inline double highest_value(ExtremeOffsetState& state, const FloatSeries& x, int64_t length) {
+  return value_at(x, highestbars(state, x, length));
+}
+inline double lowest_value(ExtremeOffsetState& state, const FloatSeries& x, int64_t length) {
+  return value_at(x, lowestbars(state, x, length));
+}
 
 // True range of the current bar from the high, low and close series of the
 // runtime context (which already holds the current bar). Without a usable

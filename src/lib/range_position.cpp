@@ -48,8 +48,8 @@ struct DonchianState : IndicatorState {
 void donchian_channel_step(DonchianState& s, const Args& a, Result& r) {
   s.src.push(a[0].f);
   const int64_t n = length_or(a[1], 20);
-  const double lower = value_at(s.rt.low, lowestbars(s.low_search, s.rt.low, n));
-  const double upper = value_at(s.rt.high, highestbars(s.high_search, s.rt.high, n));
+  const double lower = lowest_value(s.low_search, s.rt.low, n);
+  const double upper = highest_value(s.high_search, s.rt.high, n);
   r.f[0] = upper;
   r.f[1] = lower;
   r.f[2] = (lower + upper) * 0.5;
@@ -66,8 +66,8 @@ struct WilliamsState : IndicatorState {
 void williams_pct_r_step(WilliamsState& s, const Args& a, Result& r) {
   s.src.push(a[0].f);
   const int64_t n = length_or(a[1], 14);
-  const double upper = value_at(s.rt.high, highestbars(s.high_search, s.rt.high, n));
-  const double lower = value_at(s.rt.low, lowestbars(s.low_search, s.rt.low, n));
+  const double upper = highest_value(s.high_search, s.rt.high, n);
+  const double lower = lowest_value(s.low_search, s.rt.low, n);
   const double pct = (100.0 * (s.src[0] - upper)) / (upper - lower);
   s.result.push(pct);
   r.f[0] = pct;

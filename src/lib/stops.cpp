@@ -71,14 +71,14 @@ void chande_kroll_stop_step(ChandeKrollState& s, const Args& a, Result& r) {
   const double coeff = factor_or(a[1], 1.0);
   const int64_t stop_length = length_or(a[2], 9);
 
-  const double hh = value_at(s.rt.high, highestbars(s.highest_high, s.rt.high, atr_length));
-  const double ll = value_at(s.rt.low, lowestbars(s.lowest_low, s.rt.low, atr_length));
+  const double hh = highest_value(s.highest_high, s.rt.high, atr_length);
+  const double ll = lowest_value(s.lowest_low, s.rt.low, atr_length);
   const double atr_value = atr(s.atr, s.rt, atr_length);
   s.high_stop.push(hh - coeff * atr_value);
   s.low_stop.push(ll + coeff * atr_value);
 
-  r.f[0] = value_at(s.high_stop, highestbars(s.short_stop, s.high_stop, stop_length));
-  r.f[1] = value_at(s.low_stop, lowestbars(s.long_stop, s.low_stop, stop_length));
+  r.f[0] = highest_value(s.short_stop, s.high_stop, stop_length);
+  r.f[1] = lowest_value(s.long_stop, s.low_stop, stop_length);
 }
 
 constexpr ParamKind S = ParamKind::Series, L = ParamKind::Length, F = ParamKind::Factor,

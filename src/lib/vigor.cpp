@@ -131,8 +131,8 @@ void choppiness_index_step(ChoppinessState& s, const Args& a, Result& r) {
   const int64_t n = length_or(a[0], 14);
   s.range.push(atr(s.atr, b, 1));
   s.range_sum.update(s.range, n);
-  const double hh = value_at(b.high, highestbars(s.highest_high, b.high, n));
-  const double ll = value_at(b.low, lowestbars(s.lowest_low, b.low, n));
+  const double hh = highest_value(s.highest_high, b.high, n);
+  const double ll = lowest_value(s.lowest_low, b.low, n);
   const double q = s.range_sum.window_sum(n) / (hh - ll);
   const double c = 100.0 * std::log10(q);
   r.f[0] = c / std::log10(static_cast<double>(n));
