@@ -37,8 +37,11 @@ class PodBuffer {
   ~PodBuffer() { detail::free_bytes(data_); }
 
   void push_back(const T& v) {
+    // `v` may refer into this buffer (a series repeating its last element),
+    // and growing can move the block: take the value before growing.
+    const T value = v;
     if (size_ == cap_) grow(size_ + 1);
-    data_[size_++] = v;
+    data_[size_++] = value;
   }
   void reserve(size_t n) {
     if (n > cap_) grow(n);

@@ -21,6 +21,16 @@ TEST(Series, NextOnEmptyStaysEmptyThenSetAppends) {
   EXPECT_EQ(s[1], 4.0);
 }
 
+// next() appends a copy of the last element; when that append grows the block,
+// the copy must be taken before the old block is released.
+TEST(Series, NextKeepsTheLastValueAcrossGrowth) {
+  FloatSeries s;
+  s.set(1.5);
+  for (int i = 0; i < 100; ++i) s.next();
+  ASSERT_EQ(s.size(), 101u);
+  for (uint64_t k = 0; k < s.size(); ++k) EXPECT_EQ(s[k], 1.5);
+}
+
 TEST(Series, ReadsPastTheStartAreMissing) {
   FloatSeries f;
   EXPECT_TRUE(std::isnan(f[0]));
