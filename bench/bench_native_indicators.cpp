@@ -33,7 +33,7 @@ void BM_collect_all_indicators(benchmark::State& state) {
     for (int p = 0; p < def.nparams; ++p) inputs.series[p] = closes;
     kv::lib::Args scalars;
     auto out = kv::lib::run_collect(def, *ind, *made.ctx, scalars, inputs);
-    benchmark::DoNotOptimize(out.data());
+    benchmark::DoNotOptimize(out.size());
   }
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * n));
 }

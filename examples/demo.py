@@ -1,25 +1,57 @@
-"""Builds a few bars, steps a cursor over them and prints each bar."""
-from datetime import datetime, timedelta, timezone
+"""Moving-average crossover on the bundled sample bars.
 
+Reads data/sample_bars.csv through pandas and Ohlcv.from_pandas, runs the
+strategy through Backtest, prints the console report and writes the exported
+Pine Script strategy next to the output.
+"""
+import pathlib
+import sys
+
+import pandas as pd
+
+import _lib
 import kelvane_core as kc
+
+ROOT = pathlib.Path(__file__).resolve().parent.parent
+FAST, SLOW = 10, 30
+
+
+def load_bars(path):
+    df = pd.read_csv(path)
+    for column in ("open_time", "close_time"):
+        df[column] = pd.to_datetime(df[column], utc=True)
+    ohlcv = kc.Ohlcv.from_pandas(df)
+    ohlcv.timeframe = kc.Timeframe.Days(1)
+    return ohlcv
+
+
+def run(ohlcv):
+    sym = kc.Sym.BTC_USD()
+    sym.currency = "USD"
+    ctx = kc.Ctx(ohlcv, sym)
+    backtest = kc.Backtest(ctx, initial_capital=10_000.0)
+    fast, slow = _lib.Incr_fn_ema_67936f(ctx), _lib.Incr_fn_ema_67936f(ctx)
+    up, down = _lib.Incr_fn_crossover_6b13f4(ctx), _lib.Incr_fn_crossunder_2512e6(ctx)
+    for _ in backtest:
+        close = ctx.bar.close
+        f, s = fast.next(close, FAST), slow.next(close, SLOW)
+        if up.next(f, s):
+            backtest.signal(kc.Signal.Equity_pct(1.0))
+        elif down.next(f, s):
+            backtest.signal(kc.Signal.Close_all())
+    return backtest
 
 
 def main():
-    start = datetime(2024, 1, 1, tzinfo=timezone.utc)
-    bars = []
-    price = 100.0
-    for i in range(5):
-        open_time = start + timedelta(days=i)
-        close = price + (1.5 if i % 2 == 0 else -0.75)
-        bars.append(kc.OhlcvBar(open_time, open_time + timedelta(days=1), price, max(price, close) + 0.5,
-                                min(price, close) - 0.5, close, 1000.0 + i))
-        price = close
-    ohlcv = kc.Ohlcv.from_bars(bars)
-    ohlcv.timeframe = kc.Timeframe.Days(1)
-    print(f"{len(ohlcv)} bars, time frame {ohlcv.timeframe}")
-    ctx = kc.Ctx(ohlcv, kc.Sym.BTC_USD())
-    for index in ctx:
-        print(index, ctx.bar)
+    out_dir = pathlib.Path(sys.argv[1]) if len(sys.argv) > 1 else ROOT / "out"
+    ohlcv = load_bars(ROOT / "data" / "sample_bars.csv")
+    print(f"{len(ohlcv)} bars of {ohlcv.timeframe}, EMA {FAST}/{SLOW} crossover", flush=True)
+    backtest = run(ohlcv)
+    backtest.display()
+    out_dir.mkdir(parents=True, exist_ok=True)
+    script = out_dir / "strategy.pine"
+    script.write_text(backtest.to_pine())
+    print(f"Pine Script strategy written to {script}")
 
 
 if __name__ == "__main__":

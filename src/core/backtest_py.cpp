@@ -63,7 +63,12 @@ std::vector<std::pair<uint64_t, SignalSlot>> keyed_signals(PyObject* o) {
   out.reserve(static_cast<size_t>(PyDict_Size(o)));
   Py_ssize_t pos = 0;
   PyObject *key, *value;
-  while (PyDict_Next(o, &pos, &key, &value)) out.emplace_back(py::to_u64(key), signal_slot(value));
+  while (PyDict_Next(o, &pos, &key, &value)) {
+    // A key's __index__ may change the dict and drop its entries: hold both while converting, key first.
+    const Ref held_key = Ref::borrow(key), held_value = Ref::borrow(value);
+    const uint64_t index = py::to_u64(held_key.get());
+    out.emplace_back(index, signal_slot(held_value.get()));
+  }
   return out;
 }
 

@@ -10,8 +10,10 @@ OhlcvBar bar_from_py(PyObject* o) { return copy_of<OhlcvBar>(o, "OhlcvBar"); }
 
 namespace {
 
+// None is an absent time, and so is pandas' NaT, which a DataFrame row holds
+// where a time is missing.
 std::optional<UtcDateTime> opt_instant(PyObject* o) {
-  if (o == Py_None) return std::nullopt;
+  if (o == Py_None || type_name_of(o) == "NaTType") return std::nullopt;
   return to_instant(o);
 }
 
@@ -20,20 +22,18 @@ double figure(PyObject* o) { return to_f64(o); }
 
 }  // namespace
 
+// Each attribute is read and converted before the next one is read, so the
+// first failure in field order is the one reported.
 OhlcvBar bar_from_attributes(PyObject* o) {
-  static const char* const names[] = {"open_time", "close_time", "open", "high", "low", "close", "volume"};
-  Ref v[7];
+  auto attr = [o](const char* name) { return Ref::check(PyObject_GetAttrString(o, name)); };
   OhlcvBar b;
-  for (int i = 0; i < 7; ++i) {
-    v[i] = Ref::check(PyObject_GetAttrString(o, names[i]));
-    if (i == 0) b.open_time = opt_instant(v[0].get());
-    if (i == 1) b.close_time = opt_instant(v[1].get());
-  }
-  b.open = figure(v[2].get());
-  b.high = figure(v[3].get());
-  b.low = figure(v[4].get());
-  b.close = figure(v[5].get());
-  b.volume = figure(v[6].get());
+  b.open_time = opt_instant(attr("open_time").get());
+  b.close_time = opt_instant(attr("close_time").get());
+  b.open = figure(attr("open").get());
+  b.high = figure(attr("high").get());
+  b.low = figure(attr("low").get());
+  b.close = figure(attr("close").get());
+  b.volume = figure(attr("volume").get());
   return b;
 }
 

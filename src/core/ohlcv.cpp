@@ -8,17 +8,18 @@ namespace {
 constexpr const char* kReentry = "Bar store is already in use by an operation in progress";
 }
 
+// Every caller holds the interpreter lock, which already orders the threads
+// that touch a store; the lock state only has to catch re-entry, so plain
+// relaxed loads and stores serve and no read-modify-write is paid per bar.
 void StoreLock::lock_shared() {
-  int32_t cur = state_.load(std::memory_order_relaxed);
-  do {
-    if (cur < 0) fail_runtime(kReentry);
-  } while (!state_.compare_exchange_weak(cur, cur + 1, std::memory_order_acquire, std::memory_order_relaxed));
+  const int32_t cur = state_.load(std::memory_order_relaxed);
+  if (cur < 0) fail_runtime(kReentry);
+  state_.store(cur + 1, std::memory_order_relaxed);
 }
 
 void StoreLock::lock() {
-  int32_t expected = 0;
-  if (!state_.compare_exchange_strong(expected, -1, std::memory_order_acquire, std::memory_order_relaxed))
-    fail_runtime(kReentry);
+  if (state_.load(std::memory_order_relaxed) != 0) fail_runtime(kReentry);
+  state_.store(-1, std::memory_order_relaxed);
 }
 
 ArcOhlcv new_store(std::vector<OhlcvBar> bars, Timeframe tf) {
@@ -76,12 +77,13 @@ std::optional<OhlcvBar> ArcOhlcvReader::get(uint64_t index) const {
   return bars[index];
 }
 
-std::optional<OhlcvBar> ArcOhlcvReader::get_with_len(uint64_t index, uint64_t& len) const {
+bool ArcOhlcvReader::get_with_len(uint64_t index, OhlcvBar& out, uint64_t& len) const {
   ReadLock l(*arc_);
   const auto& bars = l.data().bars;
   len = bars.size();
-  if (index >= bars.size()) return std::nullopt;
-  return bars[index];
+  if (index >= bars.size()) return false;
+  out = bars[index];
+  return true;
 }
 
 std::optional<OhlcvBar> ArcOhlcvReader::at(int32_t index) const {

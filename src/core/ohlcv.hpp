@@ -23,9 +23,9 @@ struct OhlcvData {
 class StoreLock {
  public:
   void lock_shared();
-  void unlock_shared() noexcept { state_.fetch_sub(1, std::memory_order_release); }
+  void unlock_shared() noexcept { state_.store(state_.load(std::memory_order_relaxed) - 1, std::memory_order_relaxed); }
   void lock();
-  void unlock() noexcept { state_.store(0, std::memory_order_release); }
+  void unlock() noexcept { state_.store(0, std::memory_order_relaxed); }
 
  private:
   std::atomic<int32_t> state_{0};  // -1: one writer, n > 0: n readers
@@ -77,8 +77,9 @@ class OhlcvReader {
   virtual std::string debug_fmt() const = 0;
   virtual uint64_t len() const = 0;
   virtual std::optional<OhlcvBar> get(uint64_t index) const = 0;
-  // get() and len() under one lock: the per-bar read of the indicator runtime.
-  virtual std::optional<OhlcvBar> get_with_len(uint64_t index, uint64_t& len) const = 0;
+  // get() and len() under one lock, the per-bar read of the indicator runtime:
+  // copies the bar into `out` and returns true, or returns false when there is none.
+  virtual bool get_with_len(uint64_t index, OhlcvBar& out, uint64_t& len) const = 0;
   virtual std::optional<OhlcvBar> at(int32_t index) const = 0;
   virtual std::vector<OhlcvBar> slice(uint64_t start, uint64_t end) const = 0;
   virtual std::vector<OhlcvBar> bars() const = 0;
@@ -96,7 +97,7 @@ class ArcOhlcvReader final : public OhlcvReader {
   std::string debug_fmt() const override;
   uint64_t len() const override;
   std::optional<OhlcvBar> get(uint64_t index) const override;
-  std::optional<OhlcvBar> get_with_len(uint64_t index, uint64_t& len) const override;
+  bool get_with_len(uint64_t index, OhlcvBar& out, uint64_t& len) const override;
   std::optional<OhlcvBar> at(int32_t index) const override;
   std::vector<OhlcvBar> slice(uint64_t start, uint64_t end) const override;
   std::vector<OhlcvBar> bars() const override;

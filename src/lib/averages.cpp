@@ -45,9 +45,7 @@ struct SwmaState : IndicatorState {
 
 void swma_step(SwmaState& s, const Args& a, Result& r) {
   s.src.push(a[0].f);
-  const FloatSeries& x = s.src;
-  const double t3 = x[3] / 6, t2 = (x[2] + x[2]) / 6, t1 = (x[1] + x[1]) / 6, t0 = x[0] / 6;
-  r.f[0] = t0 + (t1 + (t3 + t2));
+  r.f[0] = swma(s.src);
 }
 
 constexpr ParamKind S = ParamKind::Series, L = ParamKind::Length;

@@ -25,6 +25,11 @@ double EmaState::update(const FloatSeries& x, std::optional<int64_t> n, std::opt
   return result;
 }
 
+double swma(const FloatSeries& x) {
+  const double t3 = x[3] / 6, t2 = (x[2] + x[2]) / 6, t1 = (x[1] + x[1]) / 6, t0 = x[0] / 6;
+  return t0 + (t1 + (t3 + t2));
+}
+
 namespace {
 
 // A window of n elements that the history can fill: 1 <= n <= x.size().

@@ -45,6 +45,11 @@ struct EmaState {
   double update(const FloatSeries& x, std::optional<int64_t> n, std::optional<double> alpha = std::nullopt);
 };
 
+// Symmetrically weighted average of the last four elements, weights 1, 2, 2,
+// 1 (oldest first): x[0]/6 + ((2x[1])/6 + (x[3]/6 + (2x[2])/6)), each term
+// divided before the additions. NaN while fewer than four elements exist.
+double swma(const FloatSeries& x);
+
 // Linearly weighted average of x[0] .. x[n-1], the newest weighing n * n and
 // the oldest n. NaN when any of them is NaN or missing, and for n <= 0.
 // Reads the series only; costs O(n) per call.

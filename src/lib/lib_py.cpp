@@ -8,6 +8,7 @@
 #include "core/types_py.hpp"
 #include "lib/engine.hpp"
 #include "py/bind.hpp"
+#include "py/gc_pause.hpp"
 #include "py/module.hpp"
 
 namespace kv::lib {
@@ -128,10 +129,11 @@ PyObject* collect_entry(PyObject* self, PyObject* const* args, Py_ssize_t nargs,
     py::ExclusiveRef<PyIndicator> ind(self);
     CollectInputs inputs;
     const Args scalars = convert_args(*cls.def, a, true, &inputs);
-    const std::vector<Result> results = run_collect(*cls.def, *ind->state, *ind->collect_handle, scalars, inputs);
+    const CollectOutput results = run_collect(*cls.def, *ind->state, *ind->collect_handle, scalars, inputs);
+    py::GcPause pause;
     Ref list = py::new_list(static_cast<Py_ssize_t>(results.size()));
     for (size_t i = 0; i < results.size(); ++i)
-      py::list_set(list.get(), static_cast<Py_ssize_t>(i), to_python(cls.def->result, results[i]));
+      py::list_set(list.get(), static_cast<Py_ssize_t>(i), to_python(cls.def->result, results.at(i)));
     return list.release();
   } catch (...) {
     py::set_error_from_current_exception();

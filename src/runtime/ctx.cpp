@@ -10,10 +10,11 @@ OptInt ms_of(const std::optional<UtcDateTime>& t) { return t ? OptInt::of(t->to_
 
 RuntimeCtx::BarRead RuntimeCtx::read() const {
   SharedBorrowGuard g(ctx_->borrow);
-  uint64_t count = 0;
-  auto bar = ctx_->ohlcv->get_with_len(ctx_->bar_index, count);
-  if (!bar) fail(ErrKind::Index, "No bar at index " + std::to_string(ctx_->bar_index));
-  return BarRead{*bar, ctx_->bar_index, count};
+  BarRead r;
+  r.index = ctx_->bar_index;
+  if (!ctx_->ohlcv->get_with_len(r.index, r.bar, r.count))
+    fail(ErrKind::Index, "No bar at index " + std::to_string(r.index));
+  return r;
 }
 
 void RuntimeCtx::record(const BarRead& r) {

@@ -181,6 +181,18 @@ TEST(OrderBarIndex, FillAtTheOpenCountsThePreviousBar) {
   EXPECT_EQ(order_bar_index(FillSetup{0, true}), 0u);
 }
 
+TEST(TradeDirectionOf, OnlyASizeAtOrAboveZeroIsLong) {
+  const std::pair<double, TradeDirection> cases[] = {
+      {2.0, TradeDirection::Long},   {0.0, TradeDirection::Long},    {-0.0, TradeDirection::Long},
+      {-2.5, TradeDirection::Short}, {kNaN, TradeDirection::Short},
+  };
+  for (const auto& [size, want] : cases) {
+    Trade t;
+    t.size = size;
+    EXPECT_EQ(t.direction(), want) << size;
+  }
+}
+
 TEST(CloseTrade, RefusesATradeThatIsNotActive) {
   OrderBook book(kNaN, false);
   Ledger ledger;

@@ -50,7 +50,7 @@ Collected collect(const IndicatorDef& def, std::vector<OhlcvBar> bars, const std
   r.state = def.make(r.cursor.ctx);
   CollectInputs inputs;
   if (!src.empty()) inputs.series[0] = src;
-  r.out = run_collect(def, *r.state, *r.cursor.ctx, scalars, inputs);
+  r.out = run_collect(def, *r.state, *r.cursor.ctx, scalars, inputs).results();
   return r;
 }
 

@@ -1,5 +1,7 @@
 """The backtest engine: construction, stepping, fills, rounding and drivers."""
+import gc
 import math
+import sys
 import threading
 
 import pytest
@@ -49,6 +51,18 @@ def test_constructor_refuses_wrong_types_naming_the_parameter(kwargs, name):
     args = {"ctx": ctx_of(rising(3)), **kwargs}
     with pytest.raises(TypeError, match=f"^argument '{name}': "):
         kc.Backtest(**args)
+
+
+@pytest.mark.parametrize("args, name", [
+    ((None, None, None, None), "ctx"),
+    (("ctx", "1000", 1, 1), "initial_capital"),
+    (("ctx", 1000.0, 1, 1), "process_orders_on_close"),
+    (("ctx", 1000.0, False, 1), "debug"),
+])
+def test_constructor_converts_in_parameter_order(args, name):
+    args = tuple(ctx_of(rising(3)) if a == "ctx" else a for a in args)
+    with pytest.raises(TypeError, match=f"^argument '{name}': "):
+        kc.Backtest(*args)
 
 
 def test_ctx_message_names_the_class():
@@ -359,6 +373,23 @@ def test_equity_pct_below_half_a_contract_makes_no_order():
     assert bt.trades == []
 
 
+@pytest.mark.parametrize("capital, instrument, signals, open_after, tags", [
+    # 5% of 1000 at 105 rounds to no contract, yet 0.05 becomes the last value,
+    # so the same share on bar 3 makes no order either.
+    (1000.0, sym(min_qty=1.0, price_scale=1.0), [S.Equity_pct(0.05), S.Size(3), S.Hold(), S.Equity_pct(0.05)],
+     [3.0], set()),
+    # Without equity the signal is dropped before the filter: the last value
+    # stays 0.0, so the same share is new on bar 3, where a gain of 15 is the equity.
+    (0.0, sym(), [S.Equity_pct(0.5), S.Size(1), S.Hold(), S.Equity_pct(0.5)], [0.5 * 15.0 / 135.0], {"3"}),
+])
+def test_equity_pct_filter_value_is_set_only_past_the_equity_check(capital, instrument, signals, open_after, tags):
+    bt = backtest(rising(5), instrument, initial_capital=capital)
+    bt.signal_list(signals + [S.Hold()])
+    assert sizes(bt.open_trades) == pytest.approx(open_after, abs=1e-12)
+    events = [t.entry for t in bt.trades] + [t.exit for t in bt.closed_trades]
+    assert {e.id for e in events if e.id is not None} == tags
+
+
 def test_long_then_short_flips_by_equity():
     bt = backtest(rising(4))
     bt.signal_list([S.Long(), S.Short(), S.Hold()])
@@ -489,6 +520,26 @@ def test_signal_dict_accepts_a_dict_subclass():
     assert len(bt.open_trades) == 1
 
 
+def test_signal_dict_survives_a_key_that_empties_the_dict():
+    signals = {}
+
+    class Key:
+        def __hash__(self):
+            return 0
+
+        def __index__(self):
+            signals.clear()  # drops the only other reference to the signal
+            gc.collect()
+            refill.extend(S.Size(7) for _ in range(100))  # reuses the memory it had
+            return 0
+
+    refill = []
+    signals[Key()] = S.Size(1)
+    bt = backtest(rising(3))
+    bt.signal_dict(signals)
+    assert sizes(bt.open_trades) == [1.0]
+
+
 @pytest.mark.parametrize("method, arg, exc", [
     ("signal_list", "abc", TypeError),
     ("signal_list", [S.Hold(), 5], TypeError),
@@ -512,6 +563,23 @@ def test_signal_refuses_other_types():
     bt = backtest(rising(3))
     with pytest.raises(TypeError, match="^argument 'signal': 'float' object cannot be converted to 'Signal'$"):
         bt.signal(1.0)
+
+
+@pytest.mark.parametrize("drive", [
+    lambda bt: bt.signal_list([S.Size(1), S.Hold(), S.Hold()]),
+    lambda bt: bt.signal_dict({1: S.Size(1), 2: S.Size(1)}),
+    lambda bt: bt.skip(kc.CtxSkip.end()),
+])
+def test_driver_stops_on_the_bar_whose_open_step_fails(drive):
+    bt = backtest(rising(5))
+    next(bt)
+    bt.signal(S.Size(NAN))  # fails the fill pass at the open of bar 1
+    with pytest.raises(Exception, match=r"^InvalidTradeSize\(NaN\)$"):
+        drive(bt)
+    assert bt.ctx.bar_index == 1
+    assert len(bt.equity_list) == 2 and math.isnan(bt.equity_list[-1])
+    next(bt)  # that bar's slot was dropped with the rest
+    assert bt.trades == [] and bt.equity_list[-1] == 1000.0
 
 
 def test_driver_failure_keeps_earlier_bars():
@@ -594,3 +662,104 @@ def test_backtest_is_bound_to_its_thread():
     th.join()
     assert errors == ["kelvane_core::backtest_py::PyBacktest is unsendable, but sent to another thread"] * 3
     assert bt.equity_list == []
+
+
+def test_backtest_refuses_a_ctx_of_another_thread():
+    ctx = ctx_of(rising(3))
+    errors = []
+
+    def work():
+        try:
+            kc.Backtest(ctx)
+        except RuntimeError as e:
+            errors.append(str(e))
+
+    th = threading.Thread(target=work)
+    th.start()
+    th.join()
+    assert errors == ["kelvane_core::ctx_py::PyCtx is unsendable, but sent to another thread"]
+
+
+def test_backtest_dropped_on_another_thread_is_reported_and_leaked(monkeypatch):
+    gc.collect()
+    reports = []
+    monkeypatch.setattr(sys, "unraisablehook", reports.append)
+    ctx = ctx_of(rising(3))
+    holder = [kc.Backtest(ctx)]
+    th = threading.Thread(target=holder.clear)
+    th.start()
+    th.join()
+    gc.collect()
+    assert [(r.exc_type, str(r.exc_value)) for r in reports] == [
+        (RuntimeError, "kelvane_core::backtest_py::PyBacktest is unsendable, but is being dropped on another thread")]
+    assert ctx.next() == 0  # the cursor it shared stays sound
+
+
+# --- borrows: the object is taken before the arguments are converted ---
+
+def attempt(call):
+    try:
+        call()
+        return None
+    except RuntimeError as e:
+        return str(e)
+
+
+BORROWED = "Already borrowed"  # refused to an exclusive call while any call holds the object
+MUTABLY_BORROWED = "Already mutably borrowed"  # refused to a shared call while an exclusive one holds it
+
+# Calls made from inside a conversion, and whether each takes the object shared.
+REENTRANT_CALLS = {
+    "equity": (lambda bt: bt.equity, True),
+    "len": (lambda bt: len(bt), True),
+    "sortino_ratio": (lambda bt: bt.sortino_ratio(0.0), True),
+    "signal": (lambda bt: bt.signal(S.Hold()), False),
+    "iter": (lambda bt: iter(bt), False),
+    "next": (lambda bt: next(bt), False),
+    "on_bar_open": (lambda bt: bt.on_bar_open(), False),
+}
+
+
+@pytest.mark.parametrize("name", list(REENTRANT_CALLS))
+def test_conversions_of_exclusive_calls_see_the_object_held(name):
+    call, _ = REENTRANT_CALLS[name]
+    bt = backtest(rising(4))
+    seen = {}
+
+    class Key:
+        def __hash__(self):
+            return 7
+
+        def __index__(self):
+            seen["dict"] = attempt(lambda: call(bt))
+            return 1
+
+    class Signals:
+        def __len__(self):
+            return 1
+
+        def __getitem__(self, i):
+            if i:
+                raise IndexError(i)
+            seen["list"] = attempt(lambda: call(bt))
+            return S.Hold()
+
+    bt.signal_dict({Key(): S.Hold()})
+    bt.signal_list(Signals())
+    want = MUTABLY_BORROWED if REENTRANT_CALLS[name][1] else BORROWED
+    assert seen == {"dict": want, "list": want}
+
+
+@pytest.mark.parametrize("name", list(REENTRANT_CALLS))
+def test_conversion_of_a_ratio_sees_the_object_shared(name):
+    call, shared = REENTRANT_CALLS[name]
+    bt = backtest(rising(4))
+    seen = []
+
+    class Rate:
+        def __float__(self):
+            seen.append(attempt(lambda: call(bt)))
+            return 0.0
+
+    bt.sharpe_ratio(Rate())
+    assert seen == [None if shared else BORROWED]

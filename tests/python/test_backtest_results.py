@@ -62,6 +62,37 @@ def test_returns_of_equity_series():
     assert bt.sharpe_ratio(0.0) == 1 / 3
 
 
+@pytest.mark.parametrize("equities, ratio, want", [
+    ([100.0, 120.0, 108.0], "sharpe_ratio", 1 / 3),
+    ([100.0, 90.0, 72.0, 79.2], "sortino_ratio", -4 / 3),
+])
+def test_ratios_are_exact_to_the_last_bit(equities, ratio, want):
+    assert getattr(equity_run(equities, equities[0]), ratio)(0.0) == want
+
+
+FIGURES = ["initial_capital", "equity", "net_equity", "open_profit", "net_profit", "net_profit_pct", "gross_profit",
+           "gross_profit_pct", "gross_loss", "gross_loss_pct", "win_rate", "profit_factor", "avg_trade",
+           "avg_winning_trade", "avg_losing_trade", "avg_win_loss_ratio", "position_size"]
+
+
+def test_figures_are_floats_and_lists_are_new():
+    bt = backtest([(100.0, 101.0)] * 3, initial_capital=50)
+    bt.signal_list([S.Size(1), S.Hold()])
+    for name in FIGURES:
+        assert type(getattr(bt, name)) is float, name
+    assert type(bt.sharpe_ratio(0)) is float and type(bt.sortino_ratio(0)) is float
+    assert type(bt.process_orders_on_close) is bool
+    for name in ("equity_list", "net_equity_list", "pnl_list", "returns_list", "open_trades", "closed_trades",
+                 "trades"):
+        first = getattr(bt, name)
+        assert type(first) is list and first is not getattr(bt, name), name
+    assert all(type(x) is float for x in bt.equity_list + bt.returns_list)
+
+
+def test_net_equity_doc():
+    assert kc.Backtest.net_equity.__doc__ == "`initial_capital + net_profit`"
+
+
 def test_risk_free_rate_is_subtracted_unscaled():
     bt = equity_run([100.0, 120.0, 108.0], 100.0)
     r = np.array(bt.returns_list)

@@ -321,6 +321,22 @@ def test_from_dict_conversion_errors_carry_no_prefix(field, value, exc):
     assert not str(info.value).startswith("argument")
 
 
+@pytest.mark.parametrize("values,exc,text", [
+    # each attribute is read and converted before the next one is looked up
+    ({"open_time": None, "close_time": None, "open": None}, TypeError, "must be real number, not NoneType"),
+    ({"open_time": datetime(2024, 1, 1)}, TypeError, "expected a datetime with non-None tzinfo"),
+    ({"open_time": None, "close_time": 5}, TypeError, "'int' object cannot be converted to 'PyDateTime'"),
+    ({"open_time": None, "close_time": None, "open": 1.0, "high": 2.0, "low": 3.0, "close": 4.0},
+     AttributeError, "volume"),
+    ({"close_time": 5, "open": None}, AttributeError, "open_time"),
+])
+def test_from_dict_stops_at_the_first_failure_in_field_order(values, exc, text):
+    Row = namedtuple("Row", list(values))
+    with pytest.raises(exc) as info:
+        kc.OhlcvBar.from_dict(Row(**values))
+    assert text in str(info.value)
+
+
 def test_from_dict_with_nothing_is_a_missing_argument():
     with pytest.raises(TypeError, match=r"^from_dict\(\) missing 1 required positional argument: 'obj'$"):
         kc.OhlcvBar.from_dict()

@@ -51,6 +51,9 @@ def same(got, want):
     ("expectancy", ([10.0, 0.0],), INF),
     ("expectancy", ([5.0, -5.0, NAN],), NAN),
     ("expectancy", ((10.0, -5.0),), 0.5),
+    # The kept wins are added largest first, so each 1.0 is lost against 1e16:
+    # (1e16 / 4) * (4 / 5) + (1 / 5) * -1, where smallest first would give 1e16 + 4.
+    ("expectancy", ([1.0, 1.0, 1.0, 1.0, 1e16, -1.0],), (1e16 / 4) * (4 / 5) + (1 / 5) * -1.0),
     ("expectancy_score", (0.5, 12.0), 6.0),
     ("pnl", (-2.0, 100.0, 90.0), 20.0),
     ("pnl", (3.0, 100.0, 110.0), 30.0),

@@ -31,6 +31,29 @@ def test_all_lists_classes_then_functions_in_order_each_once():
         assert getattr(kc, n) is not None
 
 
+CLASS_ORDER = ["Timeframe", "Sym", "SymKind", "Ohlcv", "Ctx", "Trade", "TradeEvent", "TradeDirection", "Backtest",
+               "Signal", "OhlcvBar"]
+FUNCTION_ORDER = [
+    "_get_core_version", "expectancy", "expectancy_score", "pnl", "profit_factor", "long_net_profit_ratio",
+    "win_rate", "avg_trade", "avg_winning_trade", "avg_losing_trade", "avg_win_loss_ratio", "sharpe_ratio",
+    "sortino_ratio", "omega_ratio", "net_profit_pct", "gross_profit_pct", "gross_loss_pct", "long_net_profit_pct",
+    "short_net_profit_pct", "accuracy", "precision", "recall", "f1",
+]
+
+
+def test_all_is_twelve_classes_then_twenty_three_functions():
+    names = kc.__all__
+    assert len(names) == 35
+    classes, functions = names[:12], names[12:]
+    assert sorted(classes) == sorted(CLASS_ORDER + ["CtxSkip"])
+    assert [n for n in classes if n != "CtxSkip"] == CLASS_ORDER
+    assert all(isinstance(getattr(kc, n), type) for n in classes)
+    assert functions == FUNCTION_ORDER
+    for n in functions:
+        fn = getattr(kc, n)
+        assert fn.__name__ == n and fn.__module__ == "kelvane_core"
+
+
 def test_function_docs_are_text_signatures():
     assert kc._get_core_version.__text_signature__ == "()"
     assert kc._get_core_version.__module__ == "kelvane_core"

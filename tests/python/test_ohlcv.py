@@ -351,6 +351,20 @@ def test_argument_sources_are_read_before_the_store_is_taken():
     assert len(o) == 6
 
 
+def test_slice_of_a_store_that_shrank_while_the_slice_was_resolved():
+    o = numbered(3)
+
+    class Shrinking:
+        def __index__(self):
+            o.pop()
+            return 0
+
+    with pytest.raises(Exception) as info:
+        o.slice(slice(Shrinking(), None))
+    assert str(info.value) == "range end index 3 out of range for slice of length 2"
+    assert len(o) == 2
+
+
 def test_a_sequence_that_changes_the_store_while_it_is_read():
     o = numbered(1)
 

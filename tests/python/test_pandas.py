@@ -335,3 +335,15 @@ def test_a_million_bars_round_trip_exactly_and_quickly():
                 for t, m in zip(open_time, micros)]
     assert store.open_time == expected
     assert elapsed < 10
+
+
+def test_from_dict_reads_a_row_with_nat_as_absent_times():
+    import pandas as pd
+
+    bars = [kc.OhlcvBar(None, None, 1.0, 2.0, 0.5, 1.5, 3.0)]
+    df = kc.Ohlcv.from_bars(bars).to_pandas()
+    row = next(df.itertuples(index=False))
+    bar = kc.OhlcvBar.from_dict(row)
+    assert bar.open_time is None and bar.close_time is None
+    assert (bar.open, bar.close, bar.volume) == (1.0, 1.5, 3.0)
+    assert pd.isna(row.open_time)

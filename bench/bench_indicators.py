@@ -1,0 +1,85 @@
+"""`collect` ns per bar for every indicator of `_lib` over 1,000,000 bars,
+beside TA-Lib's function for the same indicator where it has one, with
+pandas' rolling mean as the yardstick, all measured in one run."""
+import inspect
+import time
+
+import numpy as np
+import pandas as pd
+
+import _lib
+import kelvane_core as kc
+
+N = 1_000_000
+
+
+def best_of(fn, repeat=3):
+    best = float("inf")
+    for _ in range(repeat):
+        t0 = time.perf_counter_ns()
+        fn()
+        best = min(best, time.perf_counter_ns() - t0)
+    return best / N
+
+
+def talib_calls(talib, o, h, l, c, v):
+    return {
+        "sma": lambda: talib.SMA(c, 14), "ema": lambda: talib.EMA(c, 14), "wma": lambda: talib.WMA(c, 14),
+        "roc": lambda: talib.ROC(c, 9), "change": lambda: talib.MOM(c, 1),
+        "highest": lambda: talib.MAX(c, 14), "lowest": lambda: talib.MIN(c, 14),
+        "highestbars": lambda: talib.MAXINDEX(c, 14), "lowestbars": lambda: talib.MININDEX(c, 14),
+        "tr": lambda: talib.TRANGE(h, l, c), "atr": lambda: talib.ATR(h, l, c, 14),
+        "stdev": lambda: talib.STDDEV(c, 20), "rsi": lambda: talib.RSI(c, 14),
+        "macd": lambda: talib.MACD(c, 12, 26, 9), "price_oscillator": lambda: talib.APO(c, 10, 21),
+        "cci": lambda: talib.CCI(h, l, c, 20), "aroon": lambda: talib.AROON(h, l, 14),
+        "bollinger_bands": lambda: talib.BBANDS(c, 20, 2.0, 2.0), "williams_pct_r": lambda: talib.WILLR(h, l, c, 14),
+        "accdist": lambda: talib.AD(h, l, c, v), "balance_of_power": lambda: talib.BOP(o, h, l, c),
+        "ultimate_oscillator": lambda: talib.ULTOSC(h, l, c, 7, 14, 28),
+        "donchian_channel": lambda: (talib.MAX(h, 20), talib.MIN(l, 20)),
+    }
+
+
+def main():
+    rng = np.random.default_rng(5)
+    c = 100 + np.cumsum(rng.normal(0, 1, N))
+    h, l, o = c + 1.0, c - 1.0, c + rng.normal(0, 0.3, N)
+    v = rng.uniform(100, 1000, N)
+    bars = [kc.OhlcvBar(None, None, *row) for row in zip(o.tolist(), h.tolist(), l.tolist(), c.tolist(), v.tolist())]
+    ohlcv = kc.Ohlcv.from_bars(bars)
+    closes, shifted = c.tolist(), np.roll(c, 3).tolist()
+    conditions = (c > np.roll(c, 1)).tolist()
+    yardstick = best_of(lambda: pd.Series(c).rolling(14).mean())
+    print(f"yardstick: pandas rolling(14).mean() {yardstick:.1f} ns/bar")
+    try:
+        import talib
+        calls = talib_calls(talib, o, h, l, c, v)
+    except ImportError:
+        calls = {}
+    print(f"{'indicator':32} {'collect ns/bar':>15} {'x pandas':>9} {'TA-Lib ns/bar':>14}")
+    for name in _lib.__all__[1:]:
+        cls = getattr(_lib, name)
+        short = name[len("Incr_fn_"):-7]
+        params = [p for p in inspect.signature(cls.collect).parameters.values()]
+        kwargs = {}
+        for p in params:
+            if p.default is not Ellipsis:
+                continue
+            if p.name.endswith("condition"):
+                kwargs[p.name] = conditions
+            elif p.name.endswith("source2"):
+                kwargs[p.name] = shifted
+            elif p.name.endswith("factor"):
+                kwargs[p.name] = 3.0
+            else:
+                kwargs[p.name] = closes
+
+        def run():
+            cls(kc.Ctx(ohlcv)).collect(**kwargs)
+
+        ours = best_of(run, 1)
+        theirs = best_of(calls[short], 3) if short in calls else float("nan")
+        print(f"{short:32} {ours:15.1f} {ours / yardstick:9.1f} {theirs:14.1f}", flush=True)
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,96 @@
+// Volatility stops: supertrend, Chande Kroll stop.
+#include "lib/cores.hpp"
+#include "lib/defs.hpp"
+
+namespace kv::lib {
+
+namespace {
+
+struct SupertrendState : IndicatorState {
+  using IndicatorState::IndicatorState;
+  AtrState atr;
+  FloatSeries upper;  // bands after the ratchet
+  FloatSeries lower;
+  FloatSeries trend;
+  FloatSeries atr_values;
+  FloatSeries src;
+};
+
+// The bands only tighten while the trend holds: the lower band rises, the
+// upper band falls, unless the previous close broke through them. The first
+// bar compares with 0.0 and has no previous close.
+void supertrend_step(SupertrendState& s, const Args& a, Result& r) {
+  s.src.push(a[0].f);
+  const double x = a[0].f, factor = a[1].f;
+  const std::optional<int64_t> period = a[2].given ? std::optional(a[2].i) : std::nullopt;
+
+  const double previous_upper = rt::nz(s.upper[0]), previous_lower = rt::nz(s.lower[0]);
+  const double previous_trend = s.trend[0], previous_atr = s.atr_values[0];
+  const double previous_close = s.rt.close[1];
+
+  const double atr_value = atr(s.atr, s.rt, period);
+  s.atr_values.push(atr_value);
+  const double up = x + factor * atr_value;
+  const double lo = x - factor * atr_value;
+
+  const double lower = (lo > previous_lower || previous_close < previous_lower) ? lo : previous_lower;
+  const double upper = (up < previous_upper || previous_close > previous_upper) ? up : previous_upper;
+  s.lower.push(lower);
+  s.upper.push(upper);
+
+  const double close = s.rt.close[0];
+  int64_t direction;
+  if (rt::na(previous_atr))  // also the first bar, which has no previous ATR
+    direction = 1;
+  else if (previous_trend == previous_upper)
+    direction = close > upper ? -1 : 1;
+  else
+    direction = close < lower ? 1 : -1;
+
+  const double value = direction == -1 ? lower : upper;
+  s.trend.push(value);
+  r.f[0] = value;
+  r.i = OptInt::of(direction);
+}
+
+struct ChandeKrollState : IndicatorState {
+  using IndicatorState::IndicatorState;
+  ExtremeOffsetState highest_high;
+  ExtremeOffsetState lowest_low;
+  // Both first stops use the same true ranges and length, so one average
+  // true range serves for both.
+  AtrState atr;
+  ExtremeOffsetState short_stop;
+  ExtremeOffsetState long_stop;
+  FloatSeries high_stop;  // first stops, searched again over the stop length
+  FloatSeries low_stop;
+};
+
+void chande_kroll_stop_step(ChandeKrollState& s, const Args& a, Result& r) {
+  const int64_t atr_length = length_or(a[0], 10);
+  const double coeff = factor_or(a[1], 1.0);
+  const int64_t stop_length = length_or(a[2], 9);
+
+  const double hh = value_at(s.rt.high, highestbars(s.highest_high, s.rt.high, atr_length));
+  const double ll = value_at(s.rt.low, lowestbars(s.lowest_low, s.rt.low, atr_length));
+  const double atr_value = atr(s.atr, s.rt, atr_length);
+  s.high_stop.push(hh - coeff * atr_value);
+  s.low_stop.push(ll + coeff * atr_value);
+
+  r.f[0] = value_at(s.high_stop, highestbars(s.short_stop, s.high_stop, stop_length));
+  r.f[1] = value_at(s.low_stop, lowestbars(s.long_stop, s.low_stop, stop_length));
+}
+
+constexpr ParamKind S = ParamKind::Series, L = ParamKind::Length, F = ParamKind::Factor,
+                    P = ParamKind::PlainFloat;
+
+}  // namespace
+
+const IndicatorDef supertrend_def = define<SupertrendState, supertrend_step>(
+    "Incr_fn_supertrend_544717", ResultKind::FloatInt,
+    {{{"_5034_src", S}, {"_5035_factor", P}, {"_5036_atr_period", L}}}, 3);
+const IndicatorDef chande_kroll_stop_def = define<ChandeKrollState, chande_kroll_stop_step>(
+    "Incr_fn_chande_kroll_stop_0ff120", ResultKind::Float2,
+    {{{"_5076_atr_length", L}, {"_5077_atr_coeff", F}, {"_5078_stop_length", L}}}, 3);
+
+}  // namespace kv::lib

@@ -1,0 +1,157 @@
+// Range and vigor oscillators: ultimate oscillator, relative vigor index,
+// relative volatility index, vortex indicator, choppiness index.
+#include <array>
+#include <cmath>
+
+#include "lib/cores.hpp"
+#include "lib/defs.hpp"
+
+namespace kv::lib {
+
+namespace {
+
+// max and min that give NaN when either side is NaN.
+double max_or_nan(double a, double b) { return (rt::na(a) || rt::na(b)) ? kNaN : (a > b ? a : b); }
+double min_or_nan(double a, double b) { return (rt::na(a) || rt::na(b)) ? kNaN : (a < b ? a : b); }
+
+// The three windows read the same per-bar buying pressure and true range, so
+// they share those two series and keep only their sums apart.
+struct UltimateState : IndicatorState {
+  using IndicatorState::IndicatorState;
+  struct Window {
+    RollingSum pressure_sum;
+    RollingSum range_sum;
+  };
+  std::array<Window, 3> windows;  // fast, medium, slow
+  FloatSeries pressure;
+  FloatSeries range;
+};
+
+void ultimate_oscillator_step(UltimateState& s, const Args& a, Result& r) {
+  const rt::RuntimeCtx& b = s.rt;
+  const double previous_close = b.close[1];
+  const double true_high = max_or_nan(b.high[0], previous_close);
+  const double true_low = min_or_nan(b.low[0], previous_close);
+  s.pressure.push(b.close[0] - true_low);
+  s.range.push(true_high - true_low);
+  const std::array<int64_t, 3> lengths{length_or(a[0], 7), length_or(a[1], 14), length_or(a[2], 28)};
+  std::array<double, 3> average{};
+  for (size_t w = 0; w < 3; ++w) {
+    UltimateState::Window& win = s.windows[w];
+    win.pressure_sum.update(s.pressure, lengths[w]);
+    win.range_sum.update(s.range, lengths[w]);
+    average[w] = win.pressure_sum.window_sum(lengths[w]) / win.range_sum.window_sum(lengths[w]);
+  }
+  r.f[0] = (100.0 * ((4.0 * average[0] + 2.0 * average[1]) + average[2])) / 7.0;
+}
+
+struct VigorState : IndicatorState {
+  using IndicatorState::IndicatorState;
+  RollingSum numerator_sum;
+  RollingSum denominator_sum;
+  FloatSeries numerator;  // swma of close - open
+  FloatSeries body;       // close - open
+  FloatSeries denominator;  // swma of high - low
+  FloatSeries range;        // high - low
+};
+
+void relative_vigor_index_step(VigorState& s, const Args& a, Result& r) {
+  const rt::RuntimeCtx& b = s.rt;
+  const int64_t n = length_or(a[0], 14);
+  s.body.push(b.close[0] - b.open[0]);
+  s.numerator.push(swma(s.body));
+  s.numerator_sum.update(s.numerator, n);
+  s.range.push(b.high[0] - b.low[0]);
+  s.denominator.push(swma(s.range));
+  s.denominator_sum.update(s.denominator, n);
+  r.f[0] = s.numerator_sum.window_sum(n) / s.denominator_sum.window_sum(n);
+}
+
+struct VolatilityState : IndicatorState {
+  using IndicatorState::IndicatorState;
+  RollingSum deviation_sum;
+  EmaState upward_average;
+  EmaState downward_average;
+  FloatSeries upward;
+  FloatSeries downward;
+  FloatSeries src;
+};
+
+// The deviation goes to the upward side unless the source fell or stayed,
+// and to the downward side unless it rose; an unknown change counts as both.
+void relative_volatility_index_step(VolatilityState& s, const Args& a, Result& r) {
+  s.src.push(a[0].f);
+  const FloatSeries& x = s.src;
+  const int64_t n = length_or(a[1], 14);
+  const double sd = stdev(s.deviation_sum, x, n, rt::kTrue);
+  const double change = x[0] - x[1];
+  s.upward.push(change <= 0.0 ? 0.0 : sd);
+  const double up = s.upward_average.update(s.upward, n);
+  s.downward.push(x[0] > x[1] ? 0.0 : sd);
+  const double down = s.downward_average.update(s.downward, n);
+  r.f[0] = 100.0 * (up / (up + down));
+}
+
+struct VortexState : IndicatorState {
+  using IndicatorState::IndicatorState;
+  RollingSum upward_sum;
+  RollingSum downward_sum;
+  RollingSum range_sum;
+  AtrState atr;  // length 1: the bar's true range while no NaN occurs
+  FloatSeries upward;
+  FloatSeries downward;
+  FloatSeries range;
+};
+
+void vortex_indicator_step(VortexState& s, const Args& a, Result& r) {
+  const rt::RuntimeCtx& b = s.rt;
+  const int64_t n = length_or(a[0], 14);
+  s.upward.push(std::fabs(b.high[0] - b.low[1]));
+  s.upward_sum.update(s.upward, n);
+  s.downward.push(std::fabs(b.low[0] - b.high[1]));
+  s.downward_sum.update(s.downward, n);
+  s.range.push(atr(s.atr, b, 1));
+  s.range_sum.update(s.range, n);
+  const double range = s.range_sum.window_sum(n);
+  r.f[0] = s.upward_sum.window_sum(n) / range;
+  r.f[1] = s.downward_sum.window_sum(n) / range;
+}
+
+struct ChoppinessState : IndicatorState {
+  using IndicatorState::IndicatorState;
+  RollingSum range_sum;
+  AtrState atr;  // length 1: the bar's true range while no NaN occurs
+  FloatSeries range;
+  ExtremeOffsetState highest_high;
+  ExtremeOffsetState lowest_low;
+};
+
+void choppiness_index_step(ChoppinessState& s, const Args& a, Result& r) {
+  const rt::RuntimeCtx& b = s.rt;
+  const int64_t n = length_or(a[0], 14);
+  s.range.push(atr(s.atr, b, 1));
+  s.range_sum.update(s.range, n);
+  const double hh = value_at(b.high, highestbars(s.highest_high, b.high, n));
+  const double ll = value_at(b.low, lowestbars(s.lowest_low, b.low, n));
+  const double q = s.range_sum.window_sum(n) / (hh - ll);
+  const double c = 100.0 * std::log10(q);
+  r.f[0] = c / std::log10(static_cast<double>(n));
+}
+
+constexpr ParamKind S = ParamKind::Series, L = ParamKind::Length;
+
+}  // namespace
+
+const IndicatorDef choppiness_index_def = define<ChoppinessState, choppiness_index_step>(
+    "Incr_fn_choppiness_index_cd04d9", ResultKind::Float, {{{"_5087_length", L}}}, 1);
+const IndicatorDef relative_vigor_index_def = define<VigorState, relative_vigor_index_step>(
+    "Incr_fn_relative_vigor_index_c30368", ResultKind::Float, {{{"_5112_length", L}}}, 1);
+const IndicatorDef relative_volatility_index_def = define<VolatilityState, relative_volatility_index_step>(
+    "Incr_fn_relative_volatility_index_5833ee", ResultKind::Float, {{{"_5114_src", S}, {"_5115_length", L}}}, 2);
+const IndicatorDef ultimate_oscillator_def = define<UltimateState, ultimate_oscillator_step>(
+    "Incr_fn_ultimate_oscillator_b53ab4", ResultKind::Float,
+    {{{"_5125_fast_length", L}, {"_5126_medium_length", L}, {"_5127_slow_length", L}}}, 3);
+const IndicatorDef vortex_indicator_def = define<VortexState, vortex_indicator_step>(
+    "Incr_fn_vortex_indicator_5c6ac1", ResultKind::Float2, {{{"_5143_length", L}}}, 1);
+
+}  // namespace kv::lib
