@@ -542,6 +542,8 @@ class Fuzzer:
                           for name, f in vars(m).items() if isinstance(f, types.BuiltinFunctionType)]
         self.members = list(self.functions)
         self.known = set()
+        self.members_by_class = {}
+        self.outer = None
         self.refresh_members()
         self.trace = open(trace_path, "w", buffering=1) if trace_path else None
         self.failures = {}
@@ -552,6 +554,8 @@ class Fuzzer:
         for cls in self.world.classes:
             if cls not in self.known:
                 self.known.add(cls)
+                own = [m for m in members_of(cls) if m.kind in ("method", "property", "op")]
+                self.members_by_class[cls] = own
                 self.members += members_of(cls)
 
     def fail(self, key, detail):
@@ -614,9 +618,12 @@ class Fuzzer:
             "iter": lambda o: [x for _, x in zip(range(3), iter(o))],
         }[op](recv)
 
-    def call(self, member, top):
-        recv = self.receiver(member) if member.kind not in ("function", "ctor", "static") else None
+    def call(self, member, top, recv=None):
+        if recv is None and member.kind not in ("function", "ctor", "static"):
+            recv = self.receiver(member)
         args, kwargs = self.arguments(member)
+        if top:
+            self.outer = recv
         if top and self.trace:
             self.trace.write(f"{member} on {type(recv).__name__} args={describe(args)} kwargs={describe(kwargs)}\n")
         try:
@@ -653,6 +660,13 @@ class Fuzzer:
             return
         self.depth += 1
         try:
+            outer = self.outer
+            if outer is not None and self.rng.random() < 0.6:
+                # Back into the object whose call is converting this argument.
+                own_members = self.members_by_class.get(type(outer), [])
+                if own_members:
+                    self.call(self.rng.choice(own_members), top=False, recv=outer)
+                    return
             self.call(self.rng.choice(self.members), top=False)
         finally:
             self.depth -= 1
