@@ -688,18 +688,26 @@ class Fuzzer:
                     except Exception as e:
                         if isinstance(e, (SystemError, MemoryError)) or str(e) in BORROW_ERRORS:
                             self.fail(f"sanity {m}", repr(e))
-            if isinstance(obj, kc.Ohlcv):
-                n = len(obj)
-                if not (n == len(obj.bars) == len(obj.close) == len(list(obj))):
-                    self.fail("sanity Ohlcv: lengths disagree", str(n))
-            elif isinstance(obj, kc.Ctx):
-                obj.reset()
-                steps = sum(1 for _ in obj)
-                if steps != len(obj.ohlcv):
-                    self.fail("sanity Ctx: steps", f"{steps} != {len(obj.ohlcv)}")
-            elif cls.__name__.startswith("Incr_fn_"):
-                if not isinstance(obj.collect(), list):
-                    self.fail(f"sanity {cls.__name__}.collect", "not a list")
+            try:
+                self.consistent(obj)
+            except Exception as e:
+                self.fail(f"sanity {cls.__name__}: unusable", repr(e))
+
+    def consistent(self, obj):
+        """A store's views agree; a cursor steps over its whole store; an indicator collects."""
+        kc, cls = self.kc, type(obj)
+        if isinstance(obj, kc.Ohlcv):
+            n = len(obj)
+            if not (n == len(obj.bars) == len(obj.close) == len(list(obj))):
+                self.fail("sanity Ohlcv: lengths disagree", str(n))
+        elif isinstance(obj, kc.Ctx):
+            obj.reset()
+            steps = sum(1 for _ in obj)
+            if steps != len(obj.ohlcv):
+                self.fail("sanity Ctx: steps", f"{steps} != {len(obj.ohlcv)}")
+        elif cls.__name__.startswith("Incr_fn_"):
+            if not isinstance(obj.collect(), list):
+                self.fail(f"sanity {cls.__name__}.collect", "not a list")
 
     def run(self, calls):
         gc.collect()
