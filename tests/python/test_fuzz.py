@@ -513,8 +513,18 @@ class World:
             df = stores[3].to_pandas()
             self.frames = [df, df.iloc[:0], df.drop(columns=["volume"]), df.astype({"open": object}),
                            df.rename(columns={"open_time": "time"}), self.pd.DataFrame({"open": [1.0]}),
-                           df.assign(close=["x"] * len(df))]
+                           df.assign(close=["x"] * len(df)), self.extreme_times(df)]
         self.values = values
+
+
+    def extreme_times(self, df):
+        """The earliest and latest datetime64 ticks, in several units."""
+        pd = self.pd
+        ticks = pd.Series([pd.Timestamp.min, pd.Timestamp.max, pd.NaT] * 4).dt.tz_localize("UTC")
+        frame = df.iloc[:0].reindex(range(len(ticks)))
+        frame["open_time"] = ticks
+        frame["close_time"] = ticks.dt.as_unit(self.rng.choice(["s", "ms", "us", "ns"]))
+        return frame
 
 
 def own(t):
