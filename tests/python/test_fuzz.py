@@ -318,6 +318,8 @@ class Values:
 
     def bar(self):
         rng = self.rng
+        if rng.random() < 0.1:
+            return extreme_bar(self.world.kc, rng)
         k = rng.randrange(-3, 60)
         o = 10.0 + rng.random() * 5
         return self.world.kc.OhlcvBar(T0 + k * HOUR, T0 + (k + 1) * HOUR, o, o + 1, o - 1,
@@ -472,14 +474,16 @@ class World:
         bars = [kc.OhlcvBar(T0 + i * HOUR, T0 + (i + 1) * HOUR, 10.0 + i % 7, 12.0 + i % 5, 9.0 - i % 3,
                             10.5 + (i * 7) % 5, 100.0 + i) for i in range(40)]
         stores = [kc.Ohlcv.from_bars(bars[:n]) for n in (0, 1, 3, 12, 40)]
+        stores.append(kc.Ohlcv.from_bars([extreme_bar(kc, rng) for _ in range(12)]))
         ctxs = [kc.Ctx(s, kc.Sym.BTC_USD()) for s in stores] + [kc.Ctx(), kc.Ctx(stores[3].ref(), kc.Sym())]
+        ctxs.append(kc.Ctx(stores[rng.choice([3, 5])], extreme_sym(kc, rng)))
         for o in bars[:5] + stores + ctxs:
             self.add(o)
         # Every other class: through its constructor on a cursor or with no arguments,
         # and through its static constructors with plausible arguments.
         values = Values(rng, self)
         for cls in list(self.classes):
-            for args in ([c] for c in ctxs[1:5]):
+            for args in ([c] for c in ctxs[1:5] + ctxs[-1:] + [ctxs[5]]):
                 try:
                     self.add(cls(*args))
                 except Exception:
@@ -525,6 +529,23 @@ class World:
         frame["open_time"] = ticks
         frame["close_time"] = ticks.dt.as_unit(self.rng.choice(["s", "ms", "us", "ns"]))
         return frame
+
+
+def extreme_bar(kc, rng):
+    """A bar at the ends of the time range or without times, with extreme prices."""
+    times = [None, dt.datetime.min.replace(tzinfo=UTC), dt.datetime.max.replace(tzinfo=UTC), T0,
+             dt.datetime(1969, 12, 31, 23, 59, 59, 999999, tzinfo=UTC), T0 + 10**5 * HOUR]
+    prices = [0.0, -0.0, NAN, math.inf, -math.inf, 1e308, -5.0, 5e-324, 100.0, 101.5]
+    return kc.OhlcvBar(rng.choice(times), rng.choice(times), *(rng.choice(prices) for _ in range(5)))
+
+
+def extreme_sym(kc, rng):
+    """An instrument whose rounding figures are zero, negative, tiny, huge or missing."""
+    sym = kc.Sym.BTC_USD()
+    figures = [0.0, -0.0, NAN, math.inf, -1.0, 1e-300, 1e300, 0.5, 5e-324]
+    sym.min_tick, sym.min_qty, sym.price_scale, sym.point_value = (rng.choice(figures) for _ in range(4))
+    sym.currency = rng.choice([None, "", "\u00e9\n\"\\"])
+    return sym
 
 
 def own(t):
