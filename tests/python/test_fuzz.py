@@ -49,7 +49,7 @@ def test_fuzz_surface(tmp_path):
     cmd = [sys.executable, "-X", "faulthandler", __file__, str(calls), str(seed), str(trace)]
     try:
         proc = subprocess.run(cmd, env=env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                              stderr=subprocess.PIPE, timeout=900)
+                              stderr=subprocess.PIPE, timeout=600)
         out, code = proc.stderr.decode(errors="replace"), proc.returncode
     except subprocess.TimeoutExpired as e:
         out, code = (e.stderr or b"").decode(errors="replace") + "\n(timed out)", "timeout"

@@ -248,6 +248,7 @@ def test_value_objects_written_and_read_from_several_threads(fast_switching):
         d = sym.to_dict()
         assert all(d[n][1:].isdigit() for n in names) and sym.min_tick in values
 
+    writer()  # the readers may start first
     run_threads([writer, writer, reader, reader, reader])
 
 
