@@ -24,7 +24,6 @@ import random
 import re
 import subprocess
 import sys
-import tempfile
 import types
 import warnings
 
@@ -283,9 +282,9 @@ class Values:
              memoryview(b"ab"), set(), frozenset([1]), {}, {"a": 1}, {0: None}, {-1: 1.0}, {2**70: 1},
              [], (), [[]], [()], [1.0, 2.0], (1, 2, 3), [NAN] * 5, [None] * 4, [[1.0], [2.0]], ["a", "b"],
              [True, False, None], list(range(20)), [float(i) for i in range(30)], range(0), range(7), iter([1.0]),
-             (x for x in [1.0, 2.0]), Raises(HookError), Raises(ValueError), FloatRaises(), IndexRaises(),
+             (x for x in [1.0, 2.0]), *map(Raises, HOOK_EXCEPTIONS), FloatRaises(), IndexRaises(),
              BoolRaises(), WrongReturns(), Number(1), Number(3), Number(0), Number(2.5), LyingSeq(5, [1.0]),
-             LyingSeq(10**6, []), LyingSeq(-1, []), ReentrantSeq([1.0, 2.0, 3.0]), GetattrRaises(),
+             LyingSeq(10**6, []), LyingSeq(2**62, [1.0]), LyingSeq(-1, []), ReentrantSeq([1.0, 2.0, 3.0]), GetattrRaises(),
              Bag(), Bag(open=1.0, close=2.0), dt.timezone.utc, math.pi]
             + SLICES + INTS + FLOATS + TEXTS + datetimes() + durations())
         if np is not None:
@@ -366,7 +365,7 @@ class Values:
             return rng.choice([True, False, None])
         if n in ("kind", "timeframe"):
             return rng.choice(TEXTS)
-        if n == "src" or n.endswith("src") or n in ("signals_src",):
+        if n.endswith("src"):
             return rng.choice([rng.choice(FLOATS), floats(rng.randrange(0, 50))])
         if "length" in n or "period" in n or n in ("count", "bar_index", "value") or n.endswith(("_bars", "_count",
                                                                                                   "_trades")):

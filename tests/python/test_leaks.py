@@ -169,7 +169,8 @@ def error_round():
     ctx = kc.Ctx(kc.Ohlcv.from_bars(BAR_LIST[:20]))
     store = kc.Ohlcv()
     calls = [
-        lambda: kc.OhlcvBar(open="x"), lambda: kc.OhlcvBar(T0.replace(tzinfo=None)), lambda: kc.OhlcvBar(open=Raising()),
+        lambda: kc.OhlcvBar(open="x"), lambda: kc.OhlcvBar(T0.replace(tzinfo=None)),
+        lambda: kc.OhlcvBar(open=Raising()),
         lambda: kc.Ohlcv.from_bars([BAR_LIST[0], 5]), lambda: store.push_many(BAR_LIST[:10] + [None]),
         lambda: store.head(-1), lambda: store.slice(3), lambda: store[2**40], lambda: kc.Timeframe.from_str("?x"),
         lambda: kc.Timeframe.Days(2**70), lambda: kc.Timeframe.Years(2**40).duration, lambda: kc.Ctx(5),
