@@ -6,25 +6,14 @@
 - a moving-average crossover over 100,000 bars in our Backtest (indicator
   `next` per bar, signals from Python) and in backtesting.py, as a ratio.
 """
-import time
-
 import numpy as np
 
 import _lib
 import kelvane_core as kc
+from timing import best_of
 
 N_DRIVER = 1_000_000
 N_STRATEGY = 100_000
-
-
-def timed(fn):
-    t0 = time.perf_counter_ns()
-    fn()
-    return time.perf_counter_ns() - t0
-
-
-def best_of(fn, repeat=3):
-    return min(timed(fn) for _ in range(repeat))
 
 
 def make_bars(n, seed=11):

@@ -2,24 +2,19 @@
 beside TA-Lib's function for the same indicator where it has one, with
 pandas' rolling mean as the yardstick, all measured in one run."""
 import inspect
-import time
 
 import numpy as np
 import pandas as pd
 
 import _lib
 import kelvane_core as kc
+from timing import best_of
 
 N = 1_000_000
 
 
-def best_of(fn, repeat=3):
-    best = float("inf")
-    for _ in range(repeat):
-        t0 = time.perf_counter_ns()
-        fn()
-        best = min(best, time.perf_counter_ns() - t0)
-    return best / N
+def per_bar(fn, repeat=3):
+    return best_of(fn, repeat) / N
 
 
 def talib_calls(talib, o, h, l, c, v):
@@ -48,7 +43,7 @@ def main():
     ohlcv = kc.Ohlcv.from_bars(bars)
     closes, shifted = c.tolist(), np.roll(c, 3).tolist()
     conditions = (c > np.roll(c, 1)).tolist()
-    yardstick = best_of(lambda: pd.Series(c).rolling(14).mean())
+    yardstick = per_bar(lambda: pd.Series(c).rolling(14).mean())
     print(f"yardstick: pandas rolling(14).mean() {yardstick:.1f} ns/bar")
     try:
         import talib
@@ -76,8 +71,8 @@ def main():
         def run():
             cls(kc.Ctx(ohlcv)).collect(**kwargs)
 
-        ours = best_of(run, 1)
-        theirs = best_of(calls[short], 3) if short in calls else float("nan")
+        ours = per_bar(run, 1)
+        theirs = per_bar(calls[short], 3) if short in calls else float("nan")
         print(f"{short:32} {ours:15.1f} {ours / yardstick:9.1f} {theirs:14.1f}", flush=True)
 
 

@@ -1,22 +1,13 @@
 """Resampling 1,000,000 one-minute bars to hours, against pandas resample('1h').agg(...)."""
-import time
 from datetime import datetime, timedelta, timezone
 
 import numpy as np
 import pandas as pd
 
 import kelvane_core as kc
+from timing import best_of
 
 N = 1_000_000
-
-
-def best_of(fn, repeat=5):
-    best = float("inf")
-    for _ in range(repeat):
-        t0 = time.perf_counter_ns()
-        fn()
-        best = min(best, time.perf_counter_ns() - t0)
-    return best
 
 
 def main():

@@ -10,24 +10,15 @@
 import gc
 import os
 import sys
-import time
 
 import numpy as np
 
 import _lib
 import kelvane_core as kc
+from timing import best_of
 
 N_CALLS = 2_000_000
 N_BARS = 1_000_000
-
-
-def best_of(fn, repeat=5):
-    best = float("inf")
-    for _ in range(repeat):
-        t0 = time.perf_counter_ns()
-        fn()
-        best = min(best, time.perf_counter_ns() - t0)
-    return best
 
 
 def make_ohlcv(n):

@@ -25,18 +25,19 @@ void RuntimeCtx::record(const BarRead& r) {
   low.push(b.low);
   close.push(b.close);
   volume.push(b.volume);
-  hl2.push((b.high + b.low) * 0.5);
-  hlc3.push(((b.high + b.low) + b.close) / 3.0);
-  hlcc4.push((((b.high + b.low) + b.close) + b.close) * 0.25);
-  bar_index.push(OptInt::of(static_cast<int64_t>(index)));
-  last_bar_index.push(OptInt::of(count == 0 ? 0 : static_cast<int64_t>(count - 1)));
+  // hl2, hlc3 and hlcc4 follow from high, low and close (see DerivedPriceSeries).
+  bar_index.push(static_cast<int64_t>(index));
+  last_bar_index.push(count == 0 ? 0 : static_cast<int64_t>(count - 1));
   open_time.push(ms_of(b.open_time));
   close_time.push(ms_of(b.close_time));
 }
 
 void RuntimeCtx::reserve_more(uint64_t n) {
-  for (FloatSeries* f : {&open, &high, &low, &close, &volume, &hl2, &hlc3, &hlcc4}) f->reserve_more(n);
-  for (IntSeries* i : {&bar_index, &last_bar_index, &open_time, &close_time}) i->reserve_more(n);
+  for (FloatSeries* f : {&open, &high, &low, &close, &volume}) f->reserve_more(n);
+  bar_index.reserve_more(n);
+  last_bar_index.reserve_more(n);
+  open_time.reserve_more(n);
+  close_time.reserve_more(n);
 }
 
 }  // namespace kv::rt

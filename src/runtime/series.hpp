@@ -98,6 +98,22 @@ class Series<OptInt> {
   PodBuffer<uint8_t> present_;
 };
 
+// Optional integers that are present in every element (bar indices): the
+// values alone, read back as present.
+class PresentIntSeries {
+ public:
+  void push(int64_t v) { values_.push_back(v); }
+  OptInt operator[](uint64_t k) const {
+    return k < values_.size() ? OptInt::of(values_[values_.size() - 1 - k]) : OptInt::none();
+  }
+  uint64_t size() const { return values_.size(); }
+  bool empty() const { return values_.empty(); }
+  void reserve_more(uint64_t n) { values_.reserve(values_.size() + n); }
+
+ private:
+  PodBuffer<int64_t> values_;
+};
+
 using FloatSeries = Series<double>;
 using BoolSeries = Series<BoolNa>;
 using IntSeries = Series<OptInt>;

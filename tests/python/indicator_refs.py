@@ -50,8 +50,10 @@ def run(cls, rows, *series, **scalars):
 
 def div(a, b):
     """IEEE division, which Python's / refuses for a zero divisor."""
-    if b == 0.0 and not math.isnan(a):
-        return NaN if a == 0.0 else math.copysign(math.inf, a) * math.copysign(1.0, b)
+    if b == 0.0:
+        if math.isnan(a) or a == 0.0:
+            return NaN
+        return math.copysign(math.inf, a) * math.copysign(1.0, b)
     return a / b
 
 

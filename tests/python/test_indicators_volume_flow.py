@@ -48,6 +48,7 @@ NAN_ROWS = {
     "NaN close": with_nan(ROWS, 7, "c"),
     "NaN open": with_nan(ROWS, 7, "o"),
     "NaN volume": with_nan(ROWS, 7, "v"),
+    "NaN close on a flat bar": with_nan(ROWS[:7] + [(5.0, 5.0, 5.0, 5.0, 100.0)] + ROWS[8:], 7, "c"),
 }
 
 

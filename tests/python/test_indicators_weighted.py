@@ -166,8 +166,10 @@ VWMA = _lib.Incr_fn_vwma_52a80c
 
 def ieee_div(a, b):
     """Division with IEEE results for a zero divisor, which Python's / refuses."""
-    if b == 0.0 and not math.isnan(a):
-        return NaN if a == 0.0 else math.copysign(math.inf, a) * math.copysign(1.0, b)
+    if b == 0.0:
+        if math.isnan(a) or a == 0.0:
+            return NaN
+        return math.copysign(math.inf, a) * math.copysign(1.0, b)
     return a / b
 
 

@@ -1,0 +1,81 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "core/ctx.hpp"
+#include "core/error.hpp"
+#include "runtime/ctx.hpp"
+
+using namespace kv;
+using namespace kv::rt;
+
+namespace {
+
+OhlcvBar bar(double high, double low, double close) {
+  OhlcvBar b;
+  b.open = 1.0, b.high = high, b.low = low, b.close = close, b.volume = 5.0;
+  return b;
+}
+
+}  // namespace
+
+TEST(RuntimeCtx, DerivedPricesUseTheStatedGrouping) {
+  struct Case {
+    double high, low, close;
+  };
+  const Case cases[] = {{3.0, 1.0, 2.0}, {0.1, 0.2, 0.3}, {1e308, 1e308, 1e308}, {-0.0, -0.0, -0.0}, {7.5, 1.25, 3.1}};
+  for (const Case& c : cases) {
+    NewCtx made = ctx::make(new_store({bar(c.high, c.low, c.close)}), std::nullopt);
+    RuntimeCtx rt(made.ctx);
+    rt.update();
+    const double hl2 = (c.high + c.low) * 0.5;
+    const double hlc3 = ((c.high + c.low) + c.close) / 3.0;
+    const double hlcc4 = (((c.high + c.low) + c.close) + c.close) * 0.25;
+    EXPECT_EQ(std::signbit(rt.hl2[0]), std::signbit(hl2));
+    EXPECT_EQ(rt.hl2[0], hl2);
+    EXPECT_EQ(rt.hlc3[0], hlc3);
+    EXPECT_EQ(rt.hlcc4[0], hlcc4);
+    EXPECT_TRUE(std::isnan(rt.hl2[1]));
+  }
+}
+
+TEST(RuntimeCtx, NanHighMakesEveryDerivedPriceNan) {
+  NewCtx made = ctx::make(new_store({bar(std::nan(""), 1.0, 2.0)}), std::nullopt);
+  RuntimeCtx rt(made.ctx);
+  rt.update();
+  EXPECT_TRUE(std::isnan(rt.hl2[0]) && std::isnan(rt.hlc3[0]) && std::isnan(rt.hlcc4[0]));
+}
+
+TEST(RuntimeCtx, RecordsIndexCountAndTimesAndFollowsAGrowingStore) {
+  OhlcvBar first = bar(3.0, 1.0, 2.0);
+  first.close_time = UtcDateTime{60, 500'000'000};
+  NewCtx made = ctx::make(new_store({first}), std::nullopt);
+  RuntimeCtx rt(made.ctx);
+  rt.update();
+  EXPECT_EQ(rt.bar_index[0], OptInt::of(0));
+  EXPECT_EQ(rt.last_bar_index[0], OptInt::of(0));
+  EXPECT_FALSE(rt.open_time[0].present);
+  EXPECT_EQ(rt.close_time[0], OptInt::of(60'500));
+  {
+    WriteLock l(*made.ohlcv);
+    l.data().bars.push_back(bar(4.0, 2.0, 3.0));
+    l.data().bars.push_back(bar(4.0, 2.0, 3.0));
+  }
+  ASSERT_TRUE(ctx::next(*made.ctx));
+  ASSERT_TRUE(ctx::next(*made.ctx));
+  rt.update();
+  EXPECT_EQ(rt.bar_index[0], OptInt::of(1));
+  EXPECT_EQ(rt.last_bar_index[0], OptInt::of(2));
+  EXPECT_EQ(rt.close.size(), 2u);
+  EXPECT_EQ(rt.hl2.size(), 2u);
+  EXPECT_EQ(rt.hl2[1], 2.0);
+  EXPECT_FALSE(rt.bar_index[2].present);
+}
+
+TEST(RuntimeCtx, NoBarUnderTheCursorFailsAndRecordsNothing) {
+  NewCtx made = ctx::make(std::nullopt, std::nullopt);
+  RuntimeCtx rt(made.ctx);
+  EXPECT_THROW(rt.update(), Error);
+  EXPECT_TRUE(rt.close.empty());
+  EXPECT_TRUE(rt.bar_index.empty());
+}
