@@ -40,7 +40,7 @@ BORROW_ERRORS = ("Already borrowed", "Already mutably borrowed")
 
 # ---------------------------------------------------------------- the test (parent side)
 
-def test_fuzz_surface(tmp_path):
+def test_fuzz_surface(tmp_path, capsys):
     calls = int(os.environ.get("KELVANE_FUZZ_CALLS", DEFAULT_CALLS))
     seed = int(os.environ.get("KELVANE_FUZZ_SEED", DEFAULT_SEED))
     trace = tmp_path / "trace.txt"
@@ -53,7 +53,8 @@ def test_fuzz_surface(tmp_path):
     except subprocess.TimeoutExpired as e:
         out, code = (e.stderr or b"").decode(errors="replace") + "\n(timed out)", "timeout"
     last = trace.read_text(errors="replace").splitlines()[-15:] if trace.exists() else []
-    print(out.strip())
+    with capsys.disabled():  # the count and the seed belong in every log
+        print(f"\n{out.strip()}")
     assert code == 0, f"fuzz child failed ({code}), seed {seed}\n{out[-6000:]}\nlast calls:\n" + "\n".join(last)
     assert f"fuzz: {calls} calls, seed {seed}" in out
 
@@ -802,7 +803,7 @@ def main(calls, seed, trace_path):
           f"{fuzzer.outcomes['raised']} raised", file=report)
     problems = [f"{count} x {key}: {detail}" for key, (count, detail) in sorted(fuzzer.failures.items())]
     problems += [f"unraisable: {u}" for u in unraisable[:20]]
-    if never:
+    if never and calls >= 20 * len(fuzzer.members):  # shorter runs may miss a member by chance
         problems.append(f"never called: {', '.join(never[:30])}")
     for p in problems:
         print(p, file=report)
