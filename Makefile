@@ -30,6 +30,23 @@ native: native-deps venv
 test: install native
 	cd $(NATIVE_BUILD) && $(abspath $(VENV)/bin/ctest) --output-on-failure
 
+# The native tests and the whole pytest suite against a build with AddressSanitizer and
+# UndefinedBehaviorSanitizer; any report aborts the run. The interpreter is not instrumented,
+# so the runtime is preloaded (with libstdc++, whose throw it must intercept) and leak
+# detection is off: CPython's own allocations would drown ours.
+ASAN_BUILD := build/asan
+ASAN_ENV = LD_PRELOAD="$(shell g++ -print-file-name=libasan.so) $(shell g++ -print-file-name=libstdc++.so)" \
+  ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+  PYTHONPATH=$(abspath $(ASAN_BUILD))/python
+test-asan: install native-deps
+	$(VENV)/bin/cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_MAKE_PROGRAM=$(abspath $(VENV)/bin/ninja) \
+	  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKELVANE_SANITIZE=address,undefined -DKELVANE_NATIVE_TESTS=ON \
+	  -DPython3_EXECUTABLE=$(abspath $(PY)) >/dev/null
+	$(VENV)/bin/cmake --build $(ASAN_BUILD) -j $(JOBS)
+	./$(ASAN_BUILD)/native_tests --gtest_brief=1
+	$(ASAN_ENV) $(PY) -c "import kelvane_core as m; assert m.__file__.startswith('$(abspath $(ASAN_BUILD))'), m.__file__"
+	$(ASAN_ENV) $(PY) -m pytest -q -p no:cacheprovider tests/python
+
 # Benchmarks: native (Google Benchmark) and Python side by side with their yardsticks.
 bench: install
 	@dpkg -s libbenchmark-dev >/dev/null 2>&1 || (apt-get update -qq && apt-get install -y -qq libbenchmark-dev)

@@ -43,7 +43,10 @@ Ref iternext(PyObject* self) {
   return py::from_u64(*i);
 }
 
-Ref iter(PyObject* self) { return Ref::borrow(self); }
+Ref iter(PyObject* self) {
+  py::SharedRef<PyCtx> c(self);  // refused from another thread, as every use is
+  return Ref::borrow(self);
+}
 
 Ref reset(PyObject* self, const Args&) {
   py::SharedRef<PyCtx> c(self);

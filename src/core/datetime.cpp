@@ -11,7 +11,12 @@ int64_t floor_div(int64_t a, int64_t b) {
   return q;
 }
 
-int64_t floor_mod(int64_t a, int64_t b) { return a - floor_div(a, b) * b; }
+// From the remainder, not from a - floor_div(a, b) * b: that product leaves the
+// 64-bit range for values near the ends (the earliest datetime64 tick counts).
+int64_t floor_mod(int64_t a, int64_t b) {
+  const int64_t r = a % b;
+  return r != 0 && ((r < 0) != (b < 0)) ? r + b : r;
+}
 
 int64_t UtcDateTime::days_from_civil(int32_t year, uint32_t month, uint32_t day) {
   using namespace std::chrono;

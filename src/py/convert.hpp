@@ -2,6 +2,7 @@
 // Converters for the argument kinds, one per kind, shared by both modules.
 // Each takes a borrowed object and returns a C++ value, or throws PyErrorSet
 // with the interpreter's error set. Results to Python are new references.
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -59,7 +60,10 @@ template <class T, class F>
 std::vector<T> to_vector(PyObject* o, F&& convert) {
   const Py_ssize_t n = sequence_size(o);
   std::vector<T> out;
-  out.reserve(static_cast<size_t>(n));
+  // A list's or tuple's size is its length; any other sequence's __len__ may
+  // promise more than it holds, so it only caps the first reserve.
+  const bool exact = PyList_Check(o) || PyTuple_Check(o);
+  out.reserve(static_cast<size_t>(exact ? n : std::min<Py_ssize_t>(n, 1 << 20)));
   for (Py_ssize_t i = 0; i < n; ++i) {
     Ref item = sequence_item(o, i);
     out.push_back(convert(item.get()));

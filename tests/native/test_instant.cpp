@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <limits>
 #include <string>
 
 #include "core/datetime.hpp"
@@ -48,3 +49,16 @@ TEST(InstantText, FractionHasZeroThreeSixOrNineDigits) {
 }
 
 }  // namespace
+
+// Floor division and modulo hold at the ends of the 64-bit range (tick counts of
+// the earliest and latest datetime64 values), where a - (a / b) * b would overflow.
+TEST(FloorDivMod, HoldAtTheEndsOfTheRange) {
+  constexpr int64_t kMin = std::numeric_limits<int64_t>::min(), kMax = std::numeric_limits<int64_t>::max();
+  EXPECT_EQ(kv::floor_div(kMin + 1, 1'000'000'000), -9'223'372'037);
+  EXPECT_EQ(kv::floor_mod(kMin + 1, 1'000'000'000), 145'224'193);
+  EXPECT_EQ(kv::floor_mod(kMin, 86400), 86400 + kMin % 86400);
+  EXPECT_EQ(kv::floor_mod(kMax, 1'000'000), 775'807);
+  EXPECT_EQ(kv::floor_mod(-1, 7), 6);
+  EXPECT_EQ(kv::floor_mod(-7, 7), 0);
+  EXPECT_EQ(kv::floor_mod(13, 7), 6);
+}

@@ -285,6 +285,24 @@ def test_sequence_item_errors_pass_as_they_are():
     assert message(lambda: kc.Ohlcv.from_bars(Broken([1]))) == (LookupError, "gone")
 
 
+class LyingLength(BarSequence):
+    """A sequence whose length promises far more items than it holds."""
+
+    def __len__(self):
+        return 2**62
+
+
+@pytest.mark.parametrize("call,item", [
+    (lambda seq: kc.Ohlcv.from_bars(seq), kc.OhlcvBar(close=1.0)),
+    (lambda seq: kc.Ohlcv().push_many(seq), kc.OhlcvBar(close=1.0)),
+    (lambda seq: _lib.Incr_fn_sma_a116cc(kc.Ctx(kc.Ohlcv.from_bars([kc.OhlcvBar()]))).collect(seq), 1.0),
+], ids=["from_bars", "push_many", "collect"])
+def test_a_sequence_length_is_not_trusted_for_memory(call, item):
+    # Only the items it holds are taken; reading past them fails as the sequence says.
+    with pytest.raises(IndexError):
+        call(LyingLength([item]))
+
+
 # ---- optional ----
 
 def test_optional_kind_none_and_omitted_give_the_default():

@@ -286,6 +286,15 @@ def test_datetime64_units_read_as_their_elements_would(unit):
         assert bulk[0] == utc(1969, 12, 31, 23, 59, 59, 999999)
 
 
+def test_the_earliest_and_latest_nanosecond_ticks_read_as_their_elements_would():
+    # The earliest tick is one above the smallest 64-bit count: its split into seconds
+    # and a fraction must stay in range (the sanitizer build reports any overflow).
+    column = pd.Series([pd.Timestamp.min, pd.Timestamp.max]).dt.tz_localize("UTC")
+    bulk = kc.Ohlcv.from_pandas(Cols(open_time=column)).open_time
+    assert bulk == kc.Ohlcv.from_pandas(Cols(open_time=list(column))).open_time
+    assert bulk == [utc(1677, 9, 21, 0, 12, 43, 145224), utc(2262, 4, 11, 23, 47, 16, 854775)]
+
+
 @pytest.mark.parametrize("dtype", ["float64", "float32", "int64", "bool", object, ">f8"])
 def test_float_columns_read_as_their_elements_would(dtype):
     values = np.array([0, 1, 3, 2**53 + 1], dtype="int64").astype(dtype)
