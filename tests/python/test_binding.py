@@ -4,7 +4,6 @@ import gc
 import inspect
 import math
 import sys
-import threading
 from datetime import datetime, timedelta, timezone
 
 import pytest
@@ -12,6 +11,7 @@ import pytest
 import _lib
 import kelvane_core as kc
 from conftest import utc
+from thread_support import in_thread
 
 CLASSES = [kc.Timeframe, kc.Sym, kc.SymKind, kc.Ohlcv, kc.Ctx, kc.OhlcvBar, kc.CtxSkip]
 CTX_UNSENDABLE = "kelvane_core::ctx_py::PyCtx is unsendable, but sent to another thread"
@@ -524,22 +524,6 @@ def test_setters_convert_before_they_take_the_object():
 
 # ---- thread binding ----
 
-def in_thread(fn):
-    out = {}
-
-    def run():
-        try:
-            out["value"] = fn()
-        except BaseException as e:  # noqa: BLE001 - carried back to the test thread
-            # Without its traceback, whose frames would keep the thread's objects in a cycle.
-            out["error"] = e.with_traceback(None)
-
-    t = threading.Thread(target=run)
-    t.start()
-    t.join()
-    if "error" in out:
-        raise out["error"]
-    return out.get("value")
 
 
 @pytest.fixture

@@ -12,6 +12,7 @@ import pytest
 
 import _lib
 import kelvane_core as kc
+from thread_support import outcome_in_thread
 
 T0 = datetime(2024, 1, 1, tzinfo=timezone.utc)
 HOUR = timedelta(hours=1)
@@ -47,19 +48,6 @@ def bound_objects():
 BOUND = [(type(obj), name) for obj, name in bound_objects()]
 
 
-def in_thread(fn):
-    out = {}
-
-    def run():
-        try:
-            out["value"] = fn()
-        except BaseException as e:  # noqa: BLE001 - carried back to the test thread
-            out["error"] = e.with_traceback(None)
-
-    t = threading.Thread(target=run)
-    t.start()
-    t.join()
-    return out
 
 
 def uses(obj):
@@ -103,7 +91,7 @@ def test_thread_bound_class_refuses_every_use_from_another_thread(cls, type_name
     obj = next(o for o, _ in bound_objects() if type(o) is cls)
     next(iter(obj), None) if hasattr(obj, "__next__") else None
     before = state(obj)
-    refused = {name: in_thread(use) for name, use in uses(obj).items()}
+    refused = {name: outcome_in_thread(use) for name, use in uses(obj).items()}
     assert refused, "no member found"
     for name, out in refused.items():
         err = out.get("error")
@@ -117,7 +105,7 @@ def test_thread_bound_class_refuses_every_use_from_another_thread(cls, type_name
                          ids=lambda c: c.__name__)
 def test_constructor_refuses_a_cursor_of_another_thread(cls):
     ctx = kc.Ctx(store())
-    err = in_thread(lambda: cls(ctx)).get("error")
+    err = outcome_in_thread(lambda: cls(ctx)).get("error")
     assert isinstance(err, RuntimeError)
     assert str(err) == "kelvane_core::ctx_py::PyCtx is unsendable, but sent to another thread"
 
@@ -140,7 +128,7 @@ def hand_over(cls):
 @pytest.mark.parametrize("cls, type_name", BOUND, ids=[c.__name__ for c, _ in BOUND])
 def test_thread_bound_object_dropped_on_another_thread_is_leaked_and_reported(cls, type_name, unraisable):
     holder, ctx = hand_over(cls)
-    assert in_thread(holder.clear) == {"value": None}
+    assert outcome_in_thread(holder.clear) == {"value": None}
     gc.collect()
     assert [(r.exc_type, str(r.exc_value)) for r in unraisable] == [
         (RuntimeError, f"{type_name} is unsendable, but is being dropped on another thread")]
