@@ -7,7 +7,7 @@ import _lib
 from indicator_refs import NaN, flat_ctx, norm, run_flat
 
 CHANGE_CASES = [
-    ("spec", [1.0, 4.0, NaN, 10.0], [NaN, 3.0, NaN, NaN]),
+    ("worked example", [1.0, 4.0, NaN, 10.0], [NaN, 3.0, NaN, NaN]),
     ("falls and rises", [5.0, 2.5, 2.5, -1.0], [NaN, 2.5 - 5.0, 0.0, -1.0 - 2.5]),
     ("infinite", [1.0, math.inf, math.inf], [NaN, math.inf, NaN]),
 ]

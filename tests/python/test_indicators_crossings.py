@@ -66,7 +66,7 @@ def test_left_out_sources_give_none(cls):
 
 
 BARSSINCE_CASES = [
-    ("spec", [False, False, True, None, False, True], [1, 2, 0, 1, 2, 0]),
+    ("worked example", [False, False, True, None, False, True], [1, 2, 0, 1, 2, 0]),
     ("true from the start", [True, True, False], [0, 0, 1]),
     ("never true", [None, False, None], [1, 2, 3]),
     ("numpy booleans", [np.True_, np.False_, np.False_], [0, 1, 2]),

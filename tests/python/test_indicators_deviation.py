@@ -34,7 +34,7 @@ def ref_rma(values, n):
 ROWS = [(10.0, 8.0, 9.0), (12.0, 9.0, 11.0), (13.0, 11.0, 12.0), (11.5, 10.0, 10.5), (14.0, 10.25, 13.0)]
 
 TR_CASES = [
-    ("spec bars", ROWS[:3], {}, [2.0, 3.0, 2.0]),
+    ("three bars", ROWS[:3], {}, [2.0, 3.0, 2.0]),
     ("gap down", [(10.0, 8.0, 9.0), (6.0, 5.0, 5.5)], {}, [2.0, 4.0]),
     ("handle_na False", ROWS[:3], {"_5018_handle_na": False}, [NaN, 3.0, 2.0]),
     ("handle_na None", ROWS[:3], {"_5018_handle_na": None}, [2.0, 3.0, 2.0]),
@@ -55,7 +55,7 @@ def test_tr_matches_its_definition_over_more_bars():
 
 
 ATR_CASES = [
-    ("spec, length 2", ROWS[:3], 2, [NaN, 2.5, 2.5 * 0.5 + 0.5 * 2.0]),
+    ("three bars, length 2", ROWS[:3], 2, [NaN, 2.5, 2.5 * 0.5 + 0.5 * 2.0]),
     ("length 1 is the true range", ROWS, 1, ref_tr(ROWS)),
     ("length 3", ROWS, 3, ref_rma(ref_tr(ROWS), 3)),
     ("length 0", ROWS, 0, [NaN] * 5),
@@ -94,7 +94,7 @@ def ref_stdev_steps(src, n, biased=True):
 WAVE = [float((i * 7) % 11) * 0.5 - 1.25 for i in range(30)]
 
 DEV_CASES = [
-    ("spec", [1.0, 2.0, 3.0, 4.0], 4, [NaN, NaN, NaN, 1.0]),
+    ("worked example", [1.0, 2.0, 3.0, 4.0], 4, [NaN, NaN, NaN, 1.0]),
     ("wave", WAVE, 5, ref_dev_steps(WAVE, 5)),
     ("NaN leaves the window", [1.0, 2.0, NaN, 4.0, 5.0, 6.0, 7.0], 2, ref_dev_steps([1.0, 2.0, NaN, 4.0, 5.0, 6.0, 7.0], 2)),
     ("length 0", [1.0, 2.0, 3.0], 0, [NaN] * 3),
