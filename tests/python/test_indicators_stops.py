@@ -14,8 +14,8 @@ CHANDE_KROLL = _lib.Incr_fn_chande_kroll_stop_0ff120
 ROWS = wave_rows(45)
 HLC = [(10, 8, 9), (11, 9, 10), (12, 10, 11), (13, 11, 12.5), (11, 9, 9.5), (9, 7, 7.5), (8, 6, 6.5), (10, 8, 9.5),
        (13, 11, 12.5)]
-SPEC_ROWS = hlc_rows(HLC)
-MIDPOINTS = [(h + l) / 2 for _, h, l, _, _ in SPEC_ROWS]
+EXAMPLE_ROWS = hlc_rows(HLC)
+MIDPOINTS = [(h + l) / 2 for _, h, l, _, _ in EXAMPLE_ROWS]
 
 
 def ref_supertrend(rows, src, factor, period):
@@ -64,19 +64,19 @@ def ref_chande_kroll(rows, p, k, q):
 
 
 def test_supertrend_follows_the_trend():
-    got = run(SUPERTREND, SPEC_ROWS, MIDPOINTS, _5035_factor=1.0, _5036_atr_period=1)
+    got = run(SUPERTREND, EXAMPLE_ROWS, MIDPOINTS, _5035_factor=1.0, _5036_atr_period=1)
     expected = [(0.0, 1), (12.0, 1), (12.0, 1), (10.0, -1), (13.5, 1), (10.5, 1), (9.0, 1), (5.5, -1), (8.5, -1)]
     assert norm(got) == norm(expected)
 
 
 @pytest.mark.parametrize("period", [{}, {"_5036_atr_period": None}], ids=["left out", "None"])
 def test_supertrend_without_a_period(period):
-    got = run(SUPERTREND, SPEC_ROWS, MIDPOINTS, _5035_factor=1.0, **period)
+    got = run(SUPERTREND, EXAMPLE_ROWS, MIDPOINTS, _5035_factor=1.0, **period)
     assert norm(got) == norm([(0.0, 1)] + [(NaN, 1)] * 8)
 
 
 def test_supertrend_without_a_factor():
-    got = run(SUPERTREND, SPEC_ROWS[:4], MIDPOINTS[:4], _5036_atr_period=2)
+    got = run(SUPERTREND, EXAMPLE_ROWS[:4], MIDPOINTS[:4], _5036_atr_period=2)
     assert norm(got) == norm([(0.0, 1), (NaN, 1), (0.0, -1), (NaN, 1)])
 
 
@@ -115,7 +115,7 @@ def test_supertrend_direction_is_an_int():
     [({"_5034_src": None}, "_5034_src"), ({"_5034_src": 1.0, "_5035_factor": None}, "_5035_factor")],
 )
 def test_supertrend_refuses_none_for_source_and_factor(kwargs, name):
-    ind = SUPERTREND(ctx_over(SPEC_ROWS))
+    ind = SUPERTREND(ctx_over(EXAMPLE_ROWS))
     with pytest.raises(TypeError, match=f"argument '{name}'"):
         ind.next(**kwargs)
 
@@ -124,7 +124,7 @@ def test_supertrend_refuses_none_for_source_and_factor(kwargs, name):
 
 
 def test_chande_kroll_stop_three_bars():
-    got = run(CHANDE_KROLL, SPEC_ROWS[:3], _5076_atr_length=2, _5077_atr_coeff=1.0, _5078_stop_length=2)
+    got = run(CHANDE_KROLL, EXAMPLE_ROWS[:3], _5076_atr_length=2, _5077_atr_coeff=1.0, _5078_stop_length=2)
     assert norm(got) == norm([(NaN, NaN), (9.0, 10.0), (10.0, 10.0)])
 
 
