@@ -175,9 +175,22 @@ std::string method_signature(const IndicatorDef& def, const char* method, bool c
   return s + ")";
 }
 
+void build_all_classes();
+
+// Built once per process; a failed build leaves nothing half made, so a
+// later import starts again.
 void build_classes() {
+  if (!classes().empty()) return;
+  try {
+    build_all_classes();
+  } catch (...) {
+    classes().clear();
+    throw;
+  }
+}
+
+void build_all_classes() {
   auto& all = classes();
-  if (!all.empty()) return;
   const IndicatorTable table = indicator_table();
   all.resize(static_cast<size_t>(table.count));  // no reallocation after this: types point into it
   for (int i = 0; i < table.count; ++i) {
