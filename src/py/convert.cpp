@@ -228,17 +228,45 @@ Ref from_opt_text(const std::optional<std::string>& t) { return t ? from_text(*t
 
 namespace {
 
-// datetime.fromisoformat of "YYYY-MM-DDTHH:MM:SS.ffffff+00:00" gives the same
-// datetime as the constructor, tzinfo timezone.utc included, at a fraction of
-// the cost of its argument parsing.
+// Many datetimes at once (a DataFrame's time columns). The fastest exact
+// route is the constructor's pickle form, datetime(<10-byte state>, tzinfo),
+// which every CPython keeps so that old pickles load; the maker checks once
+// that it gives what fromisoformat gives and otherwise parses ISO texts,
+// "YYYY-MM-DDTHH:MM:SS.ffffff+00:00", which still beats the keyword-free
+// constructor's argument parsing. Both give tzinfo timezone.utc.
 class DatetimeMaker {
  public:
-  DatetimeMaker() : parse_(Ref::check(PyObject_GetAttrString(g_dt.datetime_type, "fromisoformat"))) {}
+  DatetimeMaker() : parse_(Ref::check(PyObject_GetAttrString(g_dt.datetime_type, "fromisoformat"))) {
+    const UtcDateTime probe{1704164645, 6000};  // 2024-01-02T03:04:05.000006Z
+    Ref a = from_state(probe.civil());
+    Ref b = from_iso(probe.civil());
+    if (!a) PyErr_Clear();
+    use_state_ = a && Py_TYPE(a.get()) == reinterpret_cast<PyTypeObject*>(g_dt.datetime_type) &&
+                 PyObject_RichCompareBool(a.get(), b.get(), Py_EQ) == 1 && same_tzinfo(a.get());
+    PyErr_Clear();
+  }
 
   Ref make(const UtcDateTime& t) {
     const CivilFields c = t.civil();
     // Years outside 1..9999 get the constructor's own error.
     if (c.year < 1 || c.year > 9999) return from_instant(t);
+    if (use_state_) return Ref::check(from_state(c).release());
+    return from_iso(c);
+  }
+
+ private:
+  static Ref from_state(const CivilFields& c) {
+    const uint32_t us = c.nanosecond / 1000;
+    const char state[10] = {static_cast<char>(c.year >> 8),  static_cast<char>(c.year & 0xff),
+                            static_cast<char>(c.month),      static_cast<char>(c.day),
+                            static_cast<char>(c.hour),       static_cast<char>(c.minute),
+                            static_cast<char>(c.second),     static_cast<char>(us >> 16),
+                            static_cast<char>((us >> 8) & 0xff), static_cast<char>(us & 0xff)};
+    Ref bytes = Ref::check(PyBytes_FromStringAndSize(state, sizeof state));
+    return Ref::steal(PyObject_CallFunctionObjArgs(g_dt.datetime_type, bytes.get(), g_dt.utc, nullptr));
+  }
+
+  Ref from_iso(const CivilFields& c) const {
     char text[] = "0000-00-00T00:00:00.000000+00:00";
     digits(text, 4, static_cast<uint32_t>(c.year));
     digits(text + 5, 2, c.month);
@@ -251,11 +279,16 @@ class DatetimeMaker {
     return Ref::check(PyObject_CallFunctionObjArgs(parse_.get(), str.get(), nullptr));
   }
 
- private:
+  static bool same_tzinfo(PyObject* dt) {
+    Ref tz = Ref::steal(PyObject_GetAttrString(dt, "tzinfo"));
+    return tz.get() == g_dt.utc;
+  }
+
   static void digits(char* at, int width, uint32_t value) {
     for (int i = width - 1; i >= 0; --i, value /= 10) at[i] = static_cast<char>('0' + value % 10);
   }
   Ref parse_;
+  bool use_state_ = false;
 };
 
 }  // namespace
