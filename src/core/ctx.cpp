@@ -35,11 +35,13 @@ std::optional<uint64_t> next(CtxRecord& c) {
   return std::nullopt;
 }
 
-OhlcvBar bar(CtxRecord& c) {
+CurrentBar current(CtxRecord& c) {
   SharedBorrowGuard g(c.borrow);
-  auto b = c.ohlcv->get(c.bar_index);
-  if (!b) fail(ErrKind::Index, "No bar at index " + std::to_string(c.bar_index));
-  return *b;
+  CurrentBar r;
+  r.index = c.bar_index;
+  if (!c.ohlcv->get_with_len(r.index, r.bar, r.count))
+    fail(ErrKind::Index, "No bar at index " + std::to_string(r.index));
+  return r;
 }
 
 void reset(CtxRecord& c) {

@@ -73,8 +73,16 @@ namespace ctx {
 NewCtx make(std::optional<ArcOhlcv> ohlcv, std::optional<Sym> sym);
 // The advance rule: the new index, or none when no bar is left (nothing changes then).
 std::optional<uint64_t> next(CtxRecord& c);
+// The bar under the cursor with its index and the store's bar count, read
+// under one borrow and one store lock; fails when there is no bar.
+struct CurrentBar {
+  OhlcvBar bar;
+  uint64_t index;
+  uint64_t count;
+};
+CurrentBar current(CtxRecord& c);
 // The bar under the cursor; fails when there is none.
-OhlcvBar bar(CtxRecord& c);
+inline OhlcvBar bar(CtxRecord& c) { return current(c).bar; }
 void reset(CtxRecord& c);
 uint64_t skip_target(CtxRecord& c, const CtxSkip& skip);
 // A saturating forward skip, for callers that must not wrap.

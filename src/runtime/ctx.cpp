@@ -1,21 +1,10 @@
 #include "runtime/ctx.hpp"
 
-#include "core/error.hpp"
-
 namespace kv::rt {
 
 namespace {
 OptInt ms_of(const std::optional<UtcDateTime>& t) { return t ? OptInt::of(t->to_unix_ms()) : OptInt::none(); }
 }  // namespace
-
-RuntimeCtx::BarRead RuntimeCtx::read() const {
-  SharedBorrowGuard g(ctx_->borrow);
-  BarRead r;
-  r.index = ctx_->bar_index;
-  if (!ctx_->ohlcv->get_with_len(r.index, r.bar, r.count))
-    fail(ErrKind::Index, "No bar at index " + std::to_string(r.index));
-  return r;
-}
 
 void RuntimeCtx::record(const BarRead& r) {
   const OhlcvBar& b = r.bar;

@@ -44,13 +44,9 @@ class RuntimeCtx {
   RuntimeCtx& operator=(const RuntimeCtx&) = delete;
 
   // What one step records: the bar under the cursor, its index and the bar count.
-  struct BarRead {
-    OhlcvBar bar;
-    uint64_t index;
-    uint64_t count;
-  };
+  using BarRead = kv::ctx::CurrentBar;
   // Reads the bar under the cursor; fails (changing nothing) when there is none.
-  BarRead read() const;
+  BarRead read() const { return kv::ctx::current(*ctx_); }
   // Record one bar into all twelve series (one element each).
   void record(const BarRead& read);
   // Room for n more bars in every series, so a long run does not regrow them.
