@@ -43,12 +43,19 @@ std::vector<Result> CollectOutput::results() const {
   return out;
 }
 
-Result run_step(const IndicatorDef& def, IndicatorState& state, const Args& args) {
-  if (def.validate) def.validate(args);
-  state.rt.record(state.rt.read());
+namespace {
+// One step with arguments already checked: collect checks its scalars once.
+Result step_checked(const IndicatorDef& def, IndicatorState& state, const Args& args) {
+  state.rt.update();
   Result r;
   def.step(state, args, r);
   return r;
+}
+}  // namespace
+
+Result run_step(const IndicatorDef& def, IndicatorState& state, const Args& args) {
+  if (def.validate) def.validate(args);
+  return step_checked(def, state, args);
 }
 
 CollectOutput run_collect(const IndicatorDef& def, IndicatorState& state, CtxRecord& cursor,
@@ -78,7 +85,7 @@ CollectOutput run_collect(const IndicatorDef& def, IndicatorState& state, CtxRec
         args[p].given = true;
       }
     }
-    out.push(run_step(def, state, args));
+    out.push(step_checked(def, state, args));
   }
   return out;
 }
