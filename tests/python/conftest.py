@@ -1,4 +1,6 @@
+import gc
 import math
+import sys
 from datetime import datetime, timezone
 
 import pytest
@@ -31,3 +33,12 @@ def three_bars():
         kc.OhlcvBar(utc(2024, 1, 1, 11), utc(2024, 1, 1, 12), 1.5, 2.5, 1.0, 2.0, 20.0),
         kc.OhlcvBar(utc(2024, 1, 1, 12), utc(2024, 1, 1, 13), 2.0, 3.0, 1.5, 2.5, 30.0),
     ]
+
+
+@pytest.fixture
+def unraisable(monkeypatch):
+    """The unraisable errors reported during the test (leftovers of earlier tests collected first)."""
+    gc.collect()
+    reports = []
+    monkeypatch.setattr(sys, "unraisablehook", reports.append)
+    return reports

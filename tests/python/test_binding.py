@@ -3,7 +3,6 @@ binding errors, signatures, type objects, borrow flags and thread binding."""
 import gc
 import inspect
 import math
-import sys
 from datetime import datetime, timedelta, timezone
 
 import pytest
@@ -556,15 +555,6 @@ def test_ctx_refuses_use_from_another_thread(ctx3, use):
     assert str(info.value) == CTX_UNSENDABLE
     assert (ctx3.bar_index, ctx3.is_initialized) == (0, False)
     assert ctx3.next() == 0
-
-
-@pytest.fixture
-def unraisable(monkeypatch):
-    """The unraisable errors reported during the test (leftovers of earlier tests collected first)."""
-    gc.collect()
-    reports = []
-    monkeypatch.setattr(sys, "unraisablehook", reports.append)
-    return reports
 
 
 def reported(reports):

@@ -110,14 +110,6 @@ def test_constructor_refuses_a_cursor_of_another_thread(cls):
     assert str(err) == "kelvane_core::ctx_py::PyCtx is unsendable, but sent to another thread"
 
 
-@pytest.fixture
-def unraisable(monkeypatch):
-    gc.collect()
-    reports = []
-    monkeypatch.setattr(sys, "unraisablehook", reports.append)
-    return reports
-
-
 def hand_over(cls):
     """A list holding the only reference to a new object of `cls`, and a cursor it shares."""
     ctx = kc.Ctx(store(), kc.Sym.BTC_USD())
