@@ -71,10 +71,10 @@ uint64_t ArcOhlcvReader::len() const {
 }
 
 std::optional<OhlcvBar> ArcOhlcvReader::get(uint64_t index) const {
-  ReadLock l(*arc_);
-  const auto& bars = l.data().bars;
-  if (index >= bars.size()) return std::nullopt;
-  return bars[index];
+  OhlcvBar bar;
+  uint64_t len;
+  if (!get_with_len(index, bar, len)) return std::nullopt;
+  return bar;
 }
 
 bool ArcOhlcvReader::get_with_len(uint64_t index, OhlcvBar& out, uint64_t& len) const {
