@@ -5,6 +5,9 @@
 
 namespace kv {
 
+static_assert(kMinDay == std::chrono::sys_days{std::chrono::year{kMinYear} / 1 / 1}.time_since_epoch().count());
+static_assert(kMaxDay == std::chrono::sys_days{std::chrono::year{kMaxYear} / 12 / 31}.time_since_epoch().count());
+
 int64_t floor_div(int64_t a, int64_t b) {
   int64_t q = a / b;
   if ((a % b != 0) && ((a < 0) != (b < 0))) --q;

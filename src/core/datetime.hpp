@@ -37,6 +37,18 @@ struct UtcDateTime {
   std::string text() const;
 };
 
+// Python's datetime holds the years 1 to 9999; every instant that enters from
+// it or goes back to it lies in them.
+inline constexpr int32_t kMinYear = 1;
+inline constexpr int32_t kMaxYear = 9999;
+inline constexpr int64_t kMinDay = -719162;  // 0001-01-01, in days since the epoch
+inline constexpr int64_t kMaxDay = 2932896;  // 9999-12-31
+inline constexpr int64_t kMinSecs = kMinDay * UtcDateTime::kSecsPerDay;
+inline constexpr int64_t kMaxSecs = (kMaxDay + 1) * UtcDateTime::kSecsPerDay - 1;
+// The largest duration the calendar arithmetic holds: 2^63 - 1 milliseconds,
+// in whole seconds.
+inline constexpr int64_t kMaxDurationSecs = INT64_MAX / 1000;
+
 int64_t floor_div(int64_t a, int64_t b);
 int64_t floor_mod(int64_t a, int64_t b);
 

@@ -3,14 +3,13 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
-#include <limits>
 #include <vector>
+
+#include "core/nan.hpp"
 
 namespace kv::metrics {
 
 namespace {
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-
 double guarded_div(double numerator, double divisor) { return divisor == 0.0 ? kNaN : numerator / divisor; }
 double count(uint64_t n) { return static_cast<double>(n); }
 }  // namespace

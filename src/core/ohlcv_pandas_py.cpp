@@ -155,8 +155,6 @@ std::optional<UtcDateTime> time_element(PyObject* o, const KnownTypes& k) {
 constexpr const char* kDatetime64[] = {"<M8[s]", "<M8[ms]", "<M8[us]", "<M8[ns]"};
 constexpr int64_t kTicksPerSecond[] = {1, 1000, 1000000, 1000000000};
 constexpr int64_t kNaTTicks = std::numeric_limits<int64_t>::min();
-// Years 1..9999 span these days from the epoch.
-constexpr int64_t kFirstDay = -719162, kLastDay = 2932896;
 
 // The instant of a datetime64 tick count, cut to whole microseconds (the
 // instant conversion keeps a Timestamp's microseconds and drops its nanoseconds).
@@ -230,7 +228,7 @@ bool bulk_times(PyObject* col, const KnownTypes& k, TimeColumn& c) {
     const UtcDateTime t = instant_of_ticks(ticks, per_second);
     if (!zone_checked && !(zone_checked = zone_is_utc(tz.get(), t))) return false;
     const int64_t day = floor_div(t.secs, UtcDateTime::kSecsPerDay);
-    if (day < kFirstDay || day > kLastDay) py::raise(PyExc_ValueError, "datetime out of range");
+    if (day < kMinDay || day > kMaxDay) py::raise(PyExc_ValueError, "datetime out of range");
   }
   c.raw.emplace(std::move(raw));
   c.per_second = per_second;

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cmath>
 #include <optional>
 
 #include "core/error.hpp"
@@ -16,20 +15,11 @@ using Unit = Timeframe::Unit;
 constexpr const char* kNoOpenTime = "Bar must have an open time";
 constexpr const char* kOutOfRange = "Resampled time is out of range";
 
-// Every instant a resampled bar carries must cross back into Python, whose
-// datetime holds the years 1 to 9999.
-constexpr int kMinYear = 1;
-constexpr int kMaxYear = 9999;
-constexpr int64_t kMinDay =
-    std::chrono::sys_days{std::chrono::year{kMinYear} / 1 / 1}.time_since_epoch().count();
-constexpr int64_t kMaxDay =
-    std::chrono::sys_days{std::chrono::year{kMaxYear} / 12 / 31}.time_since_epoch().count();
-constexpr int64_t kMinMonth = 12 * (int64_t{kMinYear} - 1970);  // months since January 1970
+// Every instant a resampled bar carries must cross back into Python, so the
+// calendar arithmetic keeps to the years of its datetime. Their first and
+// last month, counted from January 1970:
+constexpr int64_t kMinMonth = 12 * (int64_t{kMinYear} - 1970);
 constexpr int64_t kMaxMonth = 12 * (int64_t{kMaxYear} - 1970) + 11;
-constexpr int64_t kMinSecs = kMinDay * UtcDateTime::kSecsPerDay;
-constexpr int64_t kMaxSecs = kMaxDay * UtcDateTime::kSecsPerDay + UtcDateTime::kSecsPerDay - 1;
-// The largest duration the calendar arithmetic holds: 2^63 - 1 milliseconds.
-constexpr int64_t kMaxDurationSecs = 9223372036854775;
 // Monday 1970-01-05, the first day of week 0.
 constexpr int64_t kFirstMondayDay = 4;
 
@@ -83,25 +73,6 @@ std::optional<int64_t> aligned_close_span(const Timeframe& tf) {
   const __int128 span = static_cast<__int128>(tf.count) * Timeframe::unit_seconds(tf.unit);
   if (span > kMaxDurationSecs) fail_duration(tf);
   return static_cast<int64_t>(span);
-}
-
-// The merge rule of OhlcvBar::merge, folding `b` into the group in place: a
-// resampling pass spends most of its time here, and building a new bar per
-// input bar costs a third more. The tests hold the two to the same results.
-void fold_into(OhlcvBar& group, const OhlcvBar& b) {
-  // An absent open time is the smallest; ties go to the group.
-  if (group.open_time && (!b.open_time || *b.open_time < *group.open_time)) {
-    group.open_time = b.open_time;
-    group.open = b.open;
-  }
-  // A present close time beats an absent one; the later wins; ties go to the group.
-  if (b.close_time && (!group.close_time || *b.close_time > *group.close_time)) {
-    group.close_time = b.close_time;
-    group.close = b.close;
-  }
-  if (std::isnan(group.high) || b.high > group.high) group.high = b.high;
-  if (std::isnan(group.low) || b.low < group.low) group.low = b.low;
-  group.volume = group.volume + b.volume;
 }
 
 }  // namespace
@@ -196,7 +167,7 @@ std::vector<OhlcvBar> resample_by_count(const std::vector<OhlcvBar>& bars, uint6
     if (held == 0) {
       group = bar;
     } else {
-      fold_into(group, bar);
+      group.fold(bar);
     }
     if (++held == n) {
       out.push_back(group);
@@ -224,7 +195,7 @@ std::vector<OhlcvBar> resample_by_duration(const std::vector<OhlcvBar>& bars, in
       end_known = true;
     }
     if (*bar.open_time < end) {
-      fold_into(group, bar);
+      group.fold(bar);
     } else {
       out.push_back(group);
       group = bar;
@@ -257,12 +228,12 @@ std::vector<OhlcvBar> resample_aligned(const std::vector<OhlcvBar>& bars, const 
     if (!bar.open_time) fail(ErrKind::Value, kNoOpenTime);
     const UtcDateTime& t = *bar.open_time;
     if (have_group && group_start <= t && t < group_end) {
-      fold_into(group, bar);
+      group.fold(bar);
       continue;
     }
     const UtcDateTime start = bucket_start(t, tf);
     if (have_group && start == group_start) {
-      fold_into(group, bar);
+      group.fold(bar);
       continue;
     }
     if (have_group) finish();

@@ -2,17 +2,17 @@
 
 #include <cmath>
 #include <cstdint>
-#include <limits>
 
 #include "core/metrics.hpp"
+#include "core/nan.hpp"
 
 namespace kv {
 
 namespace {
 
 struct Spread {
-  double mean = std::numeric_limits<double>::quiet_NaN();
-  double variance = std::numeric_limits<double>::quiet_NaN();  // divided by the count
+  double mean = kNaN;
+  double variance = kNaN;  // divided by the count
 };
 
 template <class Pick>

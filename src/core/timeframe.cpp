@@ -1,5 +1,7 @@
 #include "core/timeframe.hpp"
 
+#include "core/datetime.hpp"
+
 namespace kv {
 
 int64_t Timeframe::unit_seconds(Unit u) {
@@ -92,7 +94,7 @@ std::optional<__int128> Timeframe::duration_seconds_wide() const {
 
 std::optional<int64_t> Timeframe::duration_seconds() const {
   const auto wide = duration_seconds_wide();
-  if (!wide || *wide > 9223372036854775) return std::nullopt;
+  if (!wide || *wide > kMaxDurationSecs) return std::nullopt;
   return static_cast<int64_t>(*wide);
 }
 

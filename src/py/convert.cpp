@@ -170,8 +170,7 @@ UtcDateTime to_instant(PyObject* o) {
   const int64_t days = attr_i64(delta.get(), g_dt.s_days);
   const int64_t secs = attr_i64(delta.get(), g_dt.s_seconds);
   const int64_t us = attr_i64(delta.get(), g_dt.s_microseconds);
-  // Years 1..9999 span these days from the epoch.
-  if (days < -719162 || days > 2932896 || secs < 0 || secs > 86399 || us < 0 || us > 999999)
+  if (days < kMinDay || days > kMaxDay || secs < 0 || secs >= UtcDateTime::kSecsPerDay || us < 0 || us > 999999)
     raise(PyExc_ValueError, "datetime out of range");
   return UtcDateTime{days * 86400 + secs, static_cast<uint32_t>(us * 1000)};
 }
@@ -248,8 +247,8 @@ class DatetimeMaker {
 
   Ref make(const UtcDateTime& t) {
     const CivilFields c = t.civil();
-    // Years outside 1..9999 get the constructor's own error.
-    if (c.year < 1 || c.year > 9999) return from_instant(t);
+    // Years outside Python's get the constructor's own error.
+    if (c.year < kMinYear || c.year > kMaxYear) return from_instant(t);
     if (use_state_) return Ref::check(from_state(c).release());
     return from_iso(c);
   }

@@ -1,11 +1,14 @@
 """Module start: registration order, version, one image for both modules, re-import."""
 import glob
 import os
+import pathlib
+import re
 import subprocess
 import sys
 import tempfile
 
 import pytest
+from packaging.version import Version
 
 import _lib
 import kelvane_core as kc
@@ -16,6 +19,12 @@ VERSION = "0.0.1-dev.29"
 def test_versions_agree():
     assert kc._get_core_version() == VERSION
     assert _lib.get_core_version() == VERSION
+
+
+def test_version_is_the_package_version():
+    pyproject = (pathlib.Path(__file__).parents[2] / "pyproject.toml").read_text()
+    package_version = re.search(r'^version = "([^"]*)"$', pyproject, re.M).group(1)
+    assert Version(kc._get_core_version()) == Version(package_version)
 
 
 def test_all_lists_classes_then_functions_in_order_each_once():
@@ -131,4 +140,4 @@ def test_abi3_library_imports_under_every_cpython_3_10_plus(exe):
         out = subprocess.run([exe, "-I", "-c", f"import sys; sys.path.insert(0, {tmp!r})\n" + code],
                              capture_output=True, text=True, env=env)
         assert out.returncode == 0, out.stderr
-        assert out.stdout.strip() == "0.0.1-dev.29"
+        assert out.stdout.strip() == VERSION

@@ -5,21 +5,18 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 
 #include <sys/ioctl.h>
 #include <unistd.h>
 
 #include "core/error.hpp"
+#include "core/metrics.hpp"
 #include "core/report/braille_chart.hpp"
 
 namespace kv::report {
 
 namespace {
-
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-
-// A zero divisor (either sign) gives NaN; a NaN divisor falls through to the division.
-double guarded_div(double num, double den) { return den == 0.0 ? kNaN : num / den; }
 
 Colour sign_colour(double v, double pivot) {
   if (v > pivot) return Colour::Green;
@@ -33,23 +30,22 @@ struct Texts {
   static std::string percent(double v) { return fixed_text(v, 2) + "%"; }
 };
 
-// Every figure the two tables show, computed once.
+// Every figure the two tables show, computed once by the backtest's own
+// formulas; only the report shows percentages.
 struct Figures {
   double net_pct, gross_profit_pct, gross_loss_pct;
   double profit_factor, win_rate, avg_trade, avg_win, avg_loss, win_loss_ratio;
 
-  explicit Figures(const ReportInput& in) {
-    net_pct = in.net_profit / in.initial_capital * 100.0;
-    gross_profit_pct = in.gross_profit / in.initial_capital * 100.0;
-    gross_loss_pct = in.gross_loss / in.initial_capital * 100.0;
-    const auto count = [](uint64_t n) { return static_cast<double>(n); };
-    profit_factor = guarded_div(in.gross_profit, in.gross_loss);
-    win_rate = guarded_div(count(in.winning_trades), count(in.closed_trades));
-    avg_trade = guarded_div(in.net_profit, count(in.closed_trades));
-    avg_win = guarded_div(in.gross_profit, count(in.winning_trades));
-    avg_loss = guarded_div(in.gross_loss, count(in.losing_trades));
-    win_loss_ratio = guarded_div(avg_win, avg_loss);
-  }
+  explicit Figures(const ReportInput& in)
+      : net_pct(metrics::net_profit_pct(in.net_profit, in.initial_capital) * 100.0),
+        gross_profit_pct(metrics::gross_profit_pct(in.gross_profit, in.initial_capital) * 100.0),
+        gross_loss_pct(metrics::gross_loss_pct(in.gross_loss, in.initial_capital) * 100.0),
+        profit_factor(metrics::profit_factor(in.gross_profit, in.gross_loss)),
+        win_rate(metrics::win_rate(in.winning_trades, in.closed_trades)),
+        avg_trade(metrics::avg_trade(in.net_profit, in.closed_trades)),
+        avg_win(metrics::avg_winning_trade(in.gross_profit, in.winning_trades)),
+        avg_loss(metrics::avg_losing_trade(in.gross_loss, in.losing_trades)),
+        win_loss_ratio(metrics::avg_win_loss_ratio(avg_win, avg_loss)) {}
 };
 
 std::string metrics_table(const ReportInput& in, const Figures& f, const Texts& t, const TableLayout& console) {

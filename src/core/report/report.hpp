@@ -2,11 +2,11 @@
 // The console report of a backtest: a metrics table, a summary table of
 // headline figures and a chart of the net equity.
 #include <cstdint>
-#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "core/nan.hpp"
 #include "core/report/table.hpp"
 
 namespace kv::report {
@@ -22,8 +22,8 @@ struct ReportInput {
   uint64_t losing_trades = 0;
   uint64_t closed_trades = 0;  // the length of the closed-trade list
   // The backtest's own ratios with a risk-free rate of 0.
-  double sharpe_ratio = std::numeric_limits<double>::quiet_NaN();
-  double sortino_ratio = std::numeric_limits<double>::quiet_NaN();
+  double sharpe_ratio = kNaN;
+  double sortino_ratio = kNaN;
   std::vector<double> net_equity;
   std::optional<std::string> currency;  // the instrument's; "?" when absent
 };
