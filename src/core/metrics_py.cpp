@@ -39,7 +39,7 @@ Ref cc(PyObject*, const Args& a) {
 }
 
 Ref expectancy(PyObject*, const Args& a) {
-  const std::vector<double> pnl = a.convert(0, [](PyObject* o) { return py::to_vector<double>(o, py::to_f64); });
+  const std::vector<double> pnl = a.convert(0, py::to_f64_vector);
   return py::from_f64(metrics::expectancy(pnl));
 }
 

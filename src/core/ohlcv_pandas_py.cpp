@@ -5,12 +5,11 @@
 // plain float64 and tz-aware datetime64 kinds are read in bulk from their
 // bytes instead; every other column takes the per-element path. Both give the
 // same values and the same errors.
-#include <algorithm>
-#include <bit>
-#include <cstring>
+#include <limits>
 
 #include "core/ohlcv_py.hpp"
 #include "core/types_py.hpp"
+#include "py/arrays.hpp"
 
 namespace kv {
 
@@ -19,36 +18,10 @@ namespace {
 using py::Args;
 using py::Ref;
 
+using py::ArrayTypes;
+using py::Raw8;
 using TimeValues = std::vector<std::optional<UtcDateTime>>;
-using FloatValues = std::vector<double>;
-
-// The pandas and numpy objects that qualify for the bulk reads. They are taken
-// from sys.modules: from_pandas never imports either itself.
-struct KnownTypes {
-  Ref series;   // pandas.Series
-  Ref nat;      // type of pandas.NaT
-  Ref ndarray;  // numpy.ndarray
-
-  static KnownTypes lookup() {
-    KnownTypes k;
-    PyObject* modules = PyImport_GetModuleDict();  // borrowed
-    if (PyObject* pandas = PyDict_GetItemString(modules, "pandas"); pandas && pandas != Py_None) {
-      k.series = Ref::steal(PyObject_GetAttrString(pandas, "Series"));
-      Ref nat = Ref::steal(PyObject_GetAttrString(pandas, "NaT"));
-      if (nat) k.nat = Ref::borrow(reinterpret_cast<PyObject*>(Py_TYPE(nat.get())));
-    }
-    if (PyObject* numpy = PyDict_GetItemString(modules, "numpy"); numpy && numpy != Py_None)
-      k.ndarray = Ref::steal(PyObject_GetAttrString(numpy, "ndarray"));
-    PyErr_Clear();
-    return k;
-  }
-
-  bool is_series(PyObject* o) const { return series && Py_TYPE(o) == reinterpret_cast<PyTypeObject*>(series.get()); }
-  bool is_ndarray(PyObject* o) const {
-    return ndarray && Py_TYPE(o) == reinterpret_cast<PyTypeObject*>(ndarray.get());
-  }
-  bool is_nat(PyObject* o) const { return nat && Py_TYPE(o) == reinterpret_cast<PyTypeObject*>(nat.get()); }
-};
+using FloatColumn = std::vector<double>;
 
 // --- reading columns -------------------------------------------------------
 
@@ -61,92 +34,8 @@ bool has_column(PyObject* obj, const char* name) {
   return false;
 }
 
-// Elements are read by iteration, never by position: a pandas Series with a
-// non-default index takes s[0] as a label.
-template <class T, class Convert>
-std::vector<T> read_elements(PyObject* col, Convert&& convert) {
-  const Py_ssize_t n = py::sequence_size(col);  // refuses str and non-sequences
-  std::vector<T> out;
-  out.reserve(static_cast<size_t>(std::min<Py_ssize_t>(n, 1 << 20)));  // a length is only a hint
-  Ref it = Ref::check(PyObject_GetIter(col));
-  while (Ref item = Ref::steal(PyIter_Next(it.get()))) out.push_back(convert(item.get()));
-  if (PyErr_Occurred()) throw py::PyErrorSet{};
-  return out;
-}
-
-// A numpy array's bytes, when it is a plain one-dimensional array whose dtype
-// text is one of `accepted` (its index goes to `which`). The bytes are an
-// immutable copy, so no later Python call can change what is read from them.
-template <size_t N>
-Ref array_bytes(PyObject* values, const KnownTypes& k, const char* const (&accepted)[N], size_t& which) {
-  static_assert(std::endian::native == std::endian::little, "the dtype texts below are little-endian");
-  if (!values || !k.is_ndarray(values)) return Ref();
-  Ref ndim = Ref::steal(PyObject_GetAttrString(values, "ndim"));
-  if (!ndim || PyLong_AsLong(ndim.get()) != 1) return Ref();
-  Ref dtype = Ref::steal(PyObject_GetAttrString(values, "dtype"));
-  Ref text = dtype ? Ref::steal(PyObject_GetAttrString(dtype.get(), "str")) : Ref();
-  if (!text || !PyUnicode_Check(text.get())) return Ref();
-  for (which = 0; which < N; ++which)
-    if (PyUnicode_CompareWithASCIIString(text.get(), accepted[which]) == 0) break;
-  if (which == N) return Ref();
-  Ref bytes = Ref::steal(PyObject_CallMethod(values, "tobytes", nullptr));
-  if (!bytes || !PyBytes_Check(bytes.get())) return Ref();
-  return bytes;
-}
-
-// The numpy values behind a pandas Series or a numpy array, for the bulk reads.
-Ref bulk_values(PyObject* col, const KnownTypes& k) {
-  if (k.is_ndarray(col)) return Ref::borrow(col);
-  if (k.is_series(col)) return Ref::steal(PyObject_GetAttrString(col, "values"));
-  return Ref();
-}
-
-// Raw little-endian 8-byte elements kept in an immutable bytes object.
-struct Raw8 {
-  Ref bytes;
-  const char* data = nullptr;
-  size_t size = 0;
-
-  explicit Raw8(Ref b) : bytes(std::move(b)) {
-    char* p = nullptr;
-    Py_ssize_t n = 0;
-    if (PyBytes_AsStringAndSize(bytes.get(), &p, &n) < 0) throw py::PyErrorSet{};
-    data = p;
-    size = static_cast<size_t>(n) / 8;
-  }
-  template <class T>
-  T at(size_t i) const {
-    T v;
-    std::memcpy(&v, data + i * 8, 8);
-    return v;
-  }
-};
-
-// A float column: float64 bytes read in bulk, or the per-element values.
-struct FloatColumn {
-  std::optional<Raw8> raw;
-  FloatValues values;
-
-  size_t size() const { return raw ? raw->size : values.size(); }
-  double at(size_t i) const { return raw ? raw->at<double>(i) : values[i]; }
-};
-
-// float64 bytes give exactly the floats that iteration would give.
-FloatColumn read_floats(PyObject* col, const KnownTypes& k) {
-  static const char* const kFloat64[] = {"<f8"};
-  size_t which = 0;
-  Ref bytes = array_bytes(bulk_values(col, k).get(), k, kFloat64, which);
-  PyErr_Clear();
-  FloatColumn c;
-  if (bytes)
-    c.raw.emplace(std::move(bytes));
-  else
-    c.values = read_elements<double>(col, py::to_f64);
-  return c;
-}
-
 // One time element: None and pandas' NaT are absent times.
-std::optional<UtcDateTime> time_element(PyObject* o, const KnownTypes& k) {
+std::optional<UtcDateTime> time_element(PyObject* o, const ArrayTypes& k) {
   if (o == Py_None || k.is_nat(o)) return std::nullopt;
   return py::to_instant(o);
 }
@@ -211,12 +100,12 @@ Ref utc_ticks(PyObject* col) {
 // Timestamps in the Series' zone, and NaT ticks are absent times. Anything
 // unexpected, the zone check included, leaves the column to the per-element
 // path, which then raises the exact error at the exact element.
-bool bulk_times(PyObject* col, const KnownTypes& k, TimeColumn& c) {
+bool bulk_times(PyObject* col, const ArrayTypes& k, TimeColumn& c) {
   if (!k.is_series(col)) return false;
   Ref dtype = Ref::steal(PyObject_GetAttrString(col, "dtype"));
   Ref tz = dtype ? Ref::steal(PyObject_GetAttrString(dtype.get(), "tz")) : Ref();
   size_t unit = 0;
-  Ref bytes = tz && tz.get() != Py_None ? array_bytes(utc_ticks(col).get(), k, kDatetime64, unit) : Ref();
+  Ref bytes = tz && tz.get() != Py_None ? py::array_bytes(utc_ticks(col).get(), k, kDatetime64, unit) : Ref();
   PyErr_Clear();
   if (!bytes) return false;
   Raw8 raw(std::move(bytes));
@@ -235,15 +124,15 @@ bool bulk_times(PyObject* col, const KnownTypes& k, TimeColumn& c) {
   return true;
 }
 
-TimeColumn read_times(PyObject* col, const KnownTypes& k) {
+TimeColumn read_times(PyObject* col, const ArrayTypes& k) {
   TimeColumn c;
   if (!bulk_times(col, k, c))
-    c.values = read_elements<std::optional<UtcDateTime>>(col, [&](PyObject* o) { return time_element(o, k); });
+    c.values = py::to_vector<std::optional<UtcDateTime>>(col, [&](PyObject* o) { return time_element(o, k); });
   return c;
 }
 
 // A time column: its own attribute, else "time", else absent. None is an absent column.
-std::optional<TimeColumn> time_column(PyObject* df, const char* name, const KnownTypes& k) {
+std::optional<TimeColumn> time_column(PyObject* df, const char* name, const ArrayTypes& k) {
   const char* source = has_column(df, name) ? name : has_column(df, "time") ? "time" : nullptr;
   if (!source) return std::nullopt;
   Ref col = Ref::check(PyObject_GetAttrString(df, source));
@@ -251,11 +140,11 @@ std::optional<TimeColumn> time_column(PyObject* df, const char* name, const Know
   return read_times(col.get(), k);
 }
 
-std::optional<FloatColumn> float_column(PyObject* df, const char* name, const KnownTypes& k) {
+std::optional<FloatColumn> float_column(PyObject* df, const char* name, const ArrayTypes& k) {
   if (!has_column(df, name)) return std::nullopt;
   Ref col = Ref::check(PyObject_GetAttrString(df, name));
   if (col.get() == Py_None) return std::nullopt;
-  return read_floats(col.get(), k);
+  return py::float64_values(col.get(), k);
 }
 
 // The length of the first present column; every present column must have it.
@@ -282,7 +171,7 @@ size_t common_length(const std::optional<TimeColumn> (&times)[2], const std::opt
 
 Ref from_pandas(PyObject*, const Args& a) {
   PyObject* df = a.required(0);
-  const KnownTypes k = KnownTypes::lookup();
+  const ArrayTypes k = ArrayTypes::lookup();
   static const char* const float_names[] = {"open", "high", "low", "close", "volume"};
   std::optional<FloatColumn> floats[5];
   for (int f = 0; f < 5; ++f) floats[f] = float_column(df, float_names[f], k);
@@ -297,11 +186,11 @@ Ref from_pandas(PyObject*, const Args& a) {
     OhlcvBar& b = bars.emplace_back();
     if (times[0]) b.open_time = times[0]->at(i);
     if (times[1]) b.close_time = times[1]->at(i);
-    if (floats[0]) b.open = floats[0]->at(i);
-    if (floats[1]) b.high = floats[1]->at(i);
-    if (floats[2]) b.low = floats[2]->at(i);
-    if (floats[3]) b.close = floats[3]->at(i);
-    if (floats[4]) b.volume = floats[4]->at(i);
+    if (floats[0]) b.open = (*floats[0])[i];
+    if (floats[1]) b.high = (*floats[1])[i];
+    if (floats[2]) b.low = (*floats[2])[i];
+    if (floats[3]) b.close = (*floats[3])[i];
+    if (floats[4]) b.volume = (*floats[4])[i];
   }
   return py::ohlcv_to_py(new_store(std::move(bars)));
 }

@@ -51,7 +51,7 @@ Args convert_args(const IndicatorDef& def, const py::Args& a, bool collecting, C
     switch (def.params[p].kind) {
       case ParamKind::Series:
         if (collecting) {
-          if (a.raw(p)) inputs->series[p] = a.convert(p, [](PyObject* o) { return py::to_vector<double>(o, py::to_f64); });
+          if (a.raw(p)) inputs->series[p] = a.convert(p, py::to_f64_vector);
         } else if (a.raw(p)) {
           v.f = a.f64(p);
         }

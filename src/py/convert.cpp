@@ -192,18 +192,10 @@ Py_ssize_t sequence_size(PyObject* o) {
   return n;
 }
 
-Ref sequence_item(PyObject* seq, Py_ssize_t i) {
-  if (PyList_Check(seq)) {
-    PyObject* item = PyList_GetItem(seq, i);
-    if (!item) throw PyErrorSet{};
-    return Ref::borrow(item);
-  }
-  if (PyTuple_Check(seq)) {
-    PyObject* item = PyTuple_GetItem(seq, i);
-    if (!item) throw PyErrorSet{};
-    return Ref::borrow(item);
-  }
-  return Ref::check(PySequence_GetItem(seq, i));
+Ref next_item(PyObject* iterator) {
+  Ref item = Ref::steal(PyIter_Next(iterator));
+  if (!item && PyErr_Occurred()) throw PyErrorSet{};
+  return item;
 }
 
 Ref from_f64(double v) { return Ref::check(PyFloat_FromDouble(v)); }

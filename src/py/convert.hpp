@@ -29,11 +29,16 @@ struct Duration {
 };
 Duration to_duration(PyObject* o);
 
-// Sequence of a kind: any sequence except str; elements converted in order.
+// Sequence of a kind: any sequence except str; elements converted in
+// iteration order, which is row order whatever the index (a pandas Series
+// answers s[i] by label).
 template <class T, class F>
 std::vector<T> to_vector(PyObject* o, F&& convert);
+// Sequence of floats: as to_vector with to_f64, but one-dimensional float64
+// numpy arrays and pandas Series are copied at once, with the same values.
+std::vector<double> to_f64_vector(PyObject* o);
 Py_ssize_t sequence_size(PyObject* o);  // refuses str and non-sequences
-Ref sequence_item(PyObject* seq, Py_ssize_t i);
+Ref next_item(PyObject* iterator);      // empty at the end
 
 Ref from_f64(double v);
 Ref from_i64(int64_t v);
@@ -64,10 +69,11 @@ std::vector<T> to_vector(PyObject* o, F&& convert) {
   // promise more than it holds, so it only caps the first reserve.
   const bool exact = PyList_Check(o) || PyTuple_Check(o);
   out.reserve(static_cast<size_t>(exact ? n : std::min<Py_ssize_t>(n, 1 << 20)));
-  for (Py_ssize_t i = 0; i < n; ++i) {
-    Ref item = sequence_item(o, i);
-    out.push_back(convert(item.get()));
-  }
+  // Each element is owned while it converts, and the iterator follows a list
+  // that a conversion changes, so Python code run by convert cannot pull an
+  // element out from under it.
+  Ref it = Ref::check(PyObject_GetIter(o));
+  while (Ref item = next_item(it.get())) out.push_back(convert(item.get()));
   return out;
 }
 

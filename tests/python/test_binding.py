@@ -291,15 +291,20 @@ class LyingLength(BarSequence):
         return 2**62
 
 
+def pushed(seq):
+    store = kc.Ohlcv()
+    store.push_many(seq)
+    return store
+
+
 @pytest.mark.parametrize("call,item", [
-    (lambda seq: kc.Ohlcv.from_bars(seq), kc.OhlcvBar(close=1.0)),
-    (lambda seq: kc.Ohlcv().push_many(seq), kc.OhlcvBar(close=1.0)),
-    (lambda seq: _lib.Incr_fn_sma_a116cc(kc.Ctx(kc.Ohlcv.from_bars([kc.OhlcvBar()]))).collect(seq), 1.0),
+    (lambda seq: kc.Ohlcv.from_bars(seq).close, kc.OhlcvBar(close=1.0)),
+    (lambda seq: pushed(seq).close, kc.OhlcvBar(close=1.0)),
+    (lambda seq: _lib.Incr_fn_sma_a116cc(kc.Ctx(kc.Ohlcv.from_bars([kc.OhlcvBar()]))).collect(seq, 1), 1.0),
 ], ids=["from_bars", "push_many", "collect"])
 def test_a_sequence_length_is_not_trusted_for_memory(call, item):
-    # Only the items it holds are taken; reading past them fails as the sequence says.
-    with pytest.raises(IndexError):
-        call(LyingLength([item]))
+    # Only the items it holds are taken, as iterating it takes them.
+    assert call(LyingLength([item])) == call([item]) == [1.0]
 
 
 # ---- optional ----
