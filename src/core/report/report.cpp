@@ -146,7 +146,7 @@ std::string fixed_text(double v, int decimals) {
 
 std::string report_text(const ReportInput& in, const TableLayout& console) {
   const Figures f(in);
-  const Texts t{" " + (in.currency ? escape_controls(*in.currency) : std::string("?"))};
+  const Texts t{" " + (in.currency ? escape_for_console(*in.currency) : std::string("?"))};
   return metrics_table(in, f, t, console) + "\n" + summary_table(in, f, t, console) + "\n" + equity_chart(in) +
          "\n";
 }
