@@ -4,7 +4,6 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
-#include <cstring>
 
 #include <sys/ioctl.h>
 #include <unistd.h>
@@ -126,7 +125,7 @@ void write_all(int fd, const std::string& text) {
     const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
     if (n < 0) {
       if (errno == EINTR) continue;
-      fail_runtime(std::string("cannot write the report to standard output: ") + std::strerror(errno));
+      fail_system(errno);
     }
     done += static_cast<size_t>(n);
   }
