@@ -1,4 +1,6 @@
 // Backtest.to_pine and Backtest.display.
+#include <cerrno>
+
 #include "core/backtest_export.hpp"
 #include "core/backtest_types_py.hpp"
 
@@ -18,12 +20,31 @@ Ref to_pine(PyObject* self, const Args&) {
   return py::from_text(text);
 }
 
+// The report goes to descriptor 1 itself, so what Python code printed before
+// must go out first. An interpreter without standard output (sys.stdout None:
+// descriptor 1 was closed at start) writes nothing, as to a closed descriptor:
+// descriptor 1 may since have become a file the program opened.
+void flush_python_stdout() {
+  PyObject* borrowed = PySys_GetObject("stdout");
+  if (!borrowed) return;
+  if (borrowed == Py_None) py::raise_os_error(EBADF);
+  const Ref out = Ref::borrow(borrowed);  // flush may replace sys.stdout
+  const Ref flush = Ref::steal(PyObject_GetAttrString(out.get(), "flush"));
+  if (!flush) {
+    if (!PyErr_ExceptionMatches(PyExc_AttributeError)) throw py::PyErrorSet{};
+    PyErr_Clear();
+    return;
+  }
+  Ref::check(PyObject_CallNoArgs(flush.get()));
+}
+
 Ref display(PyObject* self, const Args&) {
   report::ReportInput in;
   {
     py::SharedRef<PyBacktest> bt(self);
     in = report_input_of(bt->engine);
   }
+  flush_python_stdout();
   report::display_report(in);
   return py::none();
 }

@@ -1,5 +1,6 @@
 // Python class Backtest: construction, stepping, signals and drivers.
 #include "core/backtest_types_py.hpp"
+#include "py/dict_items.hpp"
 
 namespace kv {
 
@@ -61,14 +62,11 @@ std::vector<std::pair<uint64_t, SignalSlot>> keyed_signals(PyObject* o) {
   if (!PyDict_Check(o)) py::raise_conversion(o, "PyDict");
   std::vector<std::pair<uint64_t, SignalSlot>> out;
   out.reserve(static_cast<size_t>(PyDict_Size(o)));
-  Py_ssize_t pos = 0;
-  PyObject *key, *value;
-  while (PyDict_Next(o, &pos, &key, &value)) {
-    // A key's __index__ may change the dict and drop its entries: hold both while converting, key first.
-    const Ref held_key = Ref::borrow(key), held_value = Ref::borrow(value);
-    const uint64_t index = py::to_u64(held_key.get());
-    out.emplace_back(index, signal_slot(held_value.get()));
-  }
+  // A key's __index__ runs Python code, which may change the dict: the key is converted first.
+  py::for_each_item(o, [&](PyObject* key, PyObject* value) {
+    const uint64_t index = py::to_u64(key);
+    out.emplace_back(index, signal_slot(value));
+  });
   return out;
 }
 

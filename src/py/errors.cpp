@@ -1,5 +1,6 @@
 #include "py/errors.hpp"
 
+#include <cstring>
 #include <new>
 
 namespace kv::py {
@@ -36,9 +37,25 @@ PyObject* exception_type_of(ErrKind kind) {
     case ErrKind::Attribute: return PyExc_AttributeError;
     case ErrKind::Stop: return PyExc_StopIteration;
     case ErrKind::ZeroDivision: return PyExc_ZeroDivisionError;
+    case ErrKind::System: return PyExc_OSError;
     case ErrKind::Runtime: break;
   }
   return PyExc_RuntimeError;
+}
+
+namespace {
+
+// OSError(errno, text) picks the subclass for the errno, as the interpreter's own calls do.
+void set_os_error(int sys_errno, const std::string& message) {
+  Ref exc = Ref::steal(PyObject_CallFunction(PyExc_OSError, "is", sys_errno, message.c_str()));
+  if (exc) PyErr_SetObject(reinterpret_cast<PyObject*>(Py_TYPE(exc.get())), exc.get());
+}
+
+}  // namespace
+
+void raise_os_error(int sys_errno) {
+  set_os_error(sys_errno, std::strerror(sys_errno));
+  throw PyErrorSet{};
 }
 
 void prefix_type_error(const char* name) {
@@ -73,7 +90,10 @@ void set_error_from_current_exception() noexcept {
   } catch (const PyErrorSet&) {
     if (!PyErr_Occurred()) PyErr_SetString(PyExc_SystemError, "error return without exception set");
   } catch (const Error& e) {
-    PyErr_SetString(exception_type_of(e.kind()), e.message().c_str());
+    if (e.kind() == ErrKind::System)
+      set_os_error(e.sys_errno(), e.message());
+    else
+      PyErr_SetString(exception_type_of(e.kind()), e.message().c_str());
   } catch (const std::bad_alloc&) {
     PyErr_NoMemory();
   } catch (const std::exception& e) {

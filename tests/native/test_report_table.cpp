@@ -143,7 +143,16 @@ TEST(ReportTable, ControlCharactersInCellsAreEscaped) {
   EXPECT_EQ(lines_of(render_table(t, {}))[1], "| E\\u{1b}[2JUR\\u{9}x |");
 }
 
-TEST(ReportTable, EscapeControls) {
+TEST(ReportTable, BidirectionalControlsInEveryCellAreEscaped) {
+  Table t;
+  t.header = Row{{"\u202e1"}, {"2\u2066"}};
+  t.rows = {Row{{"\U000E0041"}, {"\u200f3\ufeff"}}};
+  const auto lines = lines_of(render_table(t, {}));
+  EXPECT_EQ(lines[1], "| \\u{202e}1 | 2\\u{2066}         |");
+  EXPECT_EQ(lines[3], "| \\u{e0041} | \\u{200f}3\\u{feff} |");
+}
+
+TEST(ReportTable, EscapeForConsole) {
   const std::vector<std::pair<std::string, std::string>> cases = {
       {"USD", "USD"},
       {"E\x1bUR", "E\\u{1b}UR"},
@@ -153,8 +162,10 @@ TEST(ReportTable, EscapeControls) {
       {"\xc2\x9b" "31m", "\\u{9b}31m"},  // the one-character CSI
       {"\xe2\x82\xac", "\xe2\x82\xac"},   // the euro sign passes
       {"\xff\xc3", "\xef\xbf\xbd\xef\xbf\xbd"},
+      {"\u202eDSU", "\\u{202e}DSU"},  // would show "USD" reversed
+      {"1\u20282", "1\\u{2028}2"},
   };
-  for (const auto& [in, out] : cases) EXPECT_EQ(escape_controls(in), out);
+  for (const auto& [in, out] : cases) EXPECT_EQ(escape_for_console(in), out);
 }
 
 TEST(ReportTable, DisplayWidthCountsTerminalColumns) {

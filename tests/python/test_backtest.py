@@ -1,6 +1,7 @@
 """The backtest engine: construction, stepping, fills, rounding and drivers."""
 import gc
 import math
+import operator
 import sys
 import threading
 
@@ -536,8 +537,63 @@ def test_signal_dict_survives_a_key_that_empties_the_dict():
     refill = []
     signals[Key()] = S.Size(1)
     bt = backtest(rising(3))
-    bt.signal_dict(signals)
-    assert sizes(bt.open_trades) == [1.0]
+    with pytest.raises(RuntimeError, match="^dictionary changed size during iteration$"):
+        bt.signal_dict(signals)
+    assert bt.equity_list == [] and bt.ctx.is_initialized is False
+
+
+class ChangingKey:
+    """A key whose __index__ changes the dict it is in, as long as their shared budget lasts."""
+
+    def __init__(self, signals, n, change, budget):
+        self.signals, self.n, self.change, self.budget = signals, n, change, budget
+
+    def __hash__(self):
+        return hash(self.n)
+
+    def __index__(self):
+        if self.budget[0] > 0:
+            self.budget[0] -= 1
+            self.change(self)
+        return self.n
+
+    def sibling(self):
+        return ChangingKey(self.signals, self.n + 1, self.change, self.budget)
+
+
+def key_changes():
+    def insert(k):
+        k.signals[k.sibling()] = S.Size(1)
+
+    def swap(k):  # the size stays, the keys change
+        k.signals.pop(next(o for o in k.signals if o is not k))
+        insert(k)
+
+    def delete(k):
+        del k.signals[k]
+
+    return {"insert": insert, "swap": swap, "delete": delete}
+
+
+def signals_changed_by(change):
+    signals = {}
+    budget = [1000]
+    for n in range(2):
+        signals[ChangingKey(signals, n, change, budget)] = S.Size(1)
+    return signals
+
+
+@pytest.mark.parametrize("change", list(key_changes()))
+def test_signal_dict_refuses_a_dict_its_keys_change(change):
+    # Inserting keys while the dict is read kept the walk going until memory ran out.
+    with pytest.raises(RuntimeError) as python:
+        for k in signals_changed_by(key_changes()[change]):
+            operator.index(k)
+    bt = backtest(rising(3))
+    with pytest.raises(RuntimeError) as ours:
+        bt.signal_dict(signals_changed_by(key_changes()[change]))
+    assert str(ours.value) == str(python.value)
+    assert bt.equity_list == [] and bt.ctx.is_initialized is False and bt.open_trades == []
 
 
 @pytest.mark.parametrize("method, arg, exc", [

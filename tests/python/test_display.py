@@ -1,8 +1,8 @@
 """Backtest.display: the console report, as the process's standard output sees it.
 
-The report goes to descriptor 1 itself, so every case runs in a child
-interpreter whose descriptor 1 is a file or a pseudo-terminal; pytest's own
-capture of this process never sees it.
+The report goes to descriptor 1 itself, so the cases run in a child
+interpreter whose descriptor 1 is a file, a pipe or a pseudo-terminal, or
+capture descriptor 1 of this process.
 """
 import errno
 import fcntl
@@ -42,30 +42,41 @@ if args["scenario"] == "scripted":
 
 if args["capture"]:
     fd = os.open(args["capture"], os.O_WRONLY | os.O_CREAT | os.O_TRUNC)
-    os.dup2(fd, 1)
-    os.close(fd)
+    if fd != 1:  # started without descriptor 1, the file takes its place
+        os.dup2(fd, 1)
+        os.close(fd)
 seen = io.StringIO()
-sys.stdout = seen
+if args["printing"]:
+    print("printed before")
+else:
+    sys.stdout = seen
 try:
     outcome = {"result": repr(bt.display())}
 except Exception as e:
-    outcome = {"error": f"{type(e).__name__}: {e}"}
-sys.stdout = sys.__stdout__
+    outcome = {"error": f"{type(e).__name__}: {e}", "errno": getattr(e, "errno", None)}
+if args["printing"]:
+    print("printed after")
+else:
+    sys.stdout = sys.__stdout__
 outcome["through_sys_stdout"] = seen.getvalue()
 sys.stderr.write(json.dumps(outcome))
 """
 
 
 def child_env(no_color):
-    env = {k: v for k, v in os.environ.items() if k != "NO_COLOR"}
+    # sys.stdout buffered as usual, whatever the environment running the tests.
+    env = {k: v for k, v in os.environ.items() if k not in ("NO_COLOR", "PYTHONUNBUFFERED")}
     env["PYTHONPATH"] = os.pathsep.join(p for p in (*CHILD_PATH, env.get("PYTHONPATH")) if p)
     if no_color is not None:
         env["NO_COLOR"] = no_color
     return env
 
 
-def child_args(scenario, currency, capture=None):
-    return [sys.executable, "-c", CHILD, json.dumps({"scenario": scenario, "currency": currency, "capture": capture})]
+def child_args(scenario, currency, capture=None, printing=False):
+    """The child runs `scenario`, then display() with sys.stdout a StringIO, or
+    with lines printed to its own sys.stdout before and after when `printing`."""
+    args = {"scenario": scenario, "currency": currency, "capture": capture, "printing": printing}
+    return [sys.executable, "-c", CHILD, json.dumps(args)]
 
 
 def child_outcome(returncode, err):
@@ -77,9 +88,9 @@ def check_child(returncode, err):
     assert child_outcome(returncode, err) == {"result": "None", "through_sys_stdout": ""}
 
 
-def run_to_file(path, scenario, currency):
-    return subprocess.run(child_args(scenario, currency, str(path)), env=child_env(None),
-                          stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True, timeout=60)
+def run_to_file(path, scenario, currency, printing=False, **popen):
+    return subprocess.run(child_args(scenario, currency, str(path), printing), env=child_env(None),
+                          stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True, timeout=60, **popen)
 
 
 def display_to_file(tmp_path, scenario="scripted", currency="EUR"):
@@ -296,14 +307,21 @@ def test_tables_take_the_console_width(columns):
     assert text.endswith(chart)
 
 
+@pytest.mark.parametrize("currency, escaped", [
+    ("U\x1b]0;x\x07S\nD\x9b", "U\\u{1b}]0;x\\u{7}S\\u{a}D\\u{9b}"),
+    # Bidirectional controls and invisible format characters could make the
+    # report show other figures than it holds.
+    ("\u202eDSU\u202c", "\\u{202e}DSU\\u{202c}"),
+    ("E\u2066U\u2069R\u2060", "E\\u{2066}U\\u{2069}R\\u{2060}"),
+    ("\u200bE\u200fU\ufeffR\u2028", "\\u{200b}E\\u{200f}U\\u{feff}R\\u{2028}"),
+    ("E\U000e0055\U000e007f", "E\\u{e0055}\\u{e007f}"),
+], ids=["controls", "override", "isolates", "zero_width", "tags"])
 @pytest.mark.parametrize("on_console", [False, True])
-def test_currency_control_characters_are_escaped(tmp_path, on_console):
-    currency = "U\x1b]0;x\x07S\nD\x9b"
-    escaped = "U\\u{1b}]0;x\\u{7}S\\u{a}D\\u{9b}"
+def test_currency_unprintable_characters_are_escaped(tmp_path, on_console, currency, escaped):
     text = display_on_pty(currency=currency) if on_console else display_to_file(tmp_path, currency=currency)
     text = plain(text)
     assert f"13.00 {escaped}" in text
-    assert not any(c in text for c in "\x1b\x07\x9b\r")
+    assert not any(c in text for c in currency if not c.isprintable() and c != "\n")
     # Its line feed started no line of its own.
     if on_console:
         tables = text.split("┘\n┌", 1)[0] + "┘"
@@ -312,12 +330,87 @@ def test_currency_control_characters_are_escaped(tmp_path, on_console):
         assert text.count("\n") == SCRIPTED.count("\n")
 
 
-@pytest.mark.skipif(not os.path.exists("/dev/full"), reason="needs /dev/full")
-def test_failed_write_raises():
-    proc = run_to_file("/dev/full", "scripted", "EUR")
-    outcome = child_outcome(proc.returncode, proc.stderr)
-    assert outcome["error"].startswith("RuntimeError: cannot write the report to standard output: ")
+def test_text_printed_before_stays_before_the_report(tmp_path):
+    out = tmp_path / "stdout.txt"
+    proc = run_to_file(out, "scripted", "EUR", printing=True)
+    assert child_outcome(proc.returncode, proc.stderr) == {"result": "None", "through_sys_stdout": ""}
+    assert out.read_text(encoding="utf-8") == "printed before\n" + SCRIPTED + "printed after\n"
+
+
+class FlushRecorder:
+    """A sys.stdout whose flush writes a mark straight to descriptor 1."""
+
+    def write(self, text):
+        return len(text)
+
+    def flush(self):
+        os.write(1, b"flushed\n")
+
+
+class FlushFails(FlushRecorder):
+    def flush(self):
+        raise ValueError("I/O operation on closed file.")
+
+
+class NoFlush:
+    def write(self, text):
+        return len(text)
+
+
+@pytest.mark.parametrize("stdout, written, error", [
+    (FlushRecorder(), "flushed\n" + FRESH, None),
+    (NoFlush(), FRESH, None),
+    ("deleted", FRESH, None),
+    (FlushFails(), "", ValueError),
+], ids=["flushed_first", "without_flush", "deleted", "flush_fails"])
+def test_sys_stdout_is_flushed_before_the_report(capfd, monkeypatch, stdout, written, error):
+    bt = kc.Backtest(kc.Ctx(kc.Ohlcv.from_bars([])))
+    if stdout == "deleted":
+        monkeypatch.delattr(sys, "stdout")
+    else:
+        monkeypatch.setattr(sys, "stdout", stdout)
+    if error:
+        with pytest.raises(error):
+            bt.display()
+    else:
+        assert bt.display() is None
+    monkeypatch.undo()
+    assert capfd.readouterr().out == written
+
+
+def write_failure(outcome):
     assert outcome["through_sys_stdout"] == ""
+    return outcome["error"], outcome["errno"]
+
+
+@pytest.mark.skipif(not os.path.exists("/dev/full"), reason="needs /dev/full")
+def test_failed_write_raises_os_error():
+    proc = run_to_file("/dev/full", "scripted", "EUR")
+    assert write_failure(child_outcome(proc.returncode, proc.stderr)) == (
+        f"OSError: [Errno {errno.ENOSPC}] {os.strerror(errno.ENOSPC)}", errno.ENOSPC)
+
+
+def test_broken_pipe_raises_broken_pipe_error():
+    read_end, write_end = os.pipe()
+    os.close(read_end)  # nobody reads: the write fails with EPIPE
+    try:
+        proc = subprocess.run(child_args("scripted", "EUR"), env=child_env(None), stdout=write_end,
+                              stderr=subprocess.PIPE, text=True, timeout=60)
+    finally:
+        os.close(write_end)
+    assert write_failure(child_outcome(proc.returncode, proc.stderr)) == (
+        f"BrokenPipeError: [Errno {errno.EPIPE}] {os.strerror(errno.EPIPE)}", errno.EPIPE)
+
+
+def test_without_standard_output_nothing_is_written(tmp_path):
+    # Started with descriptor 1 closed, so sys.stdout is None; the file the
+    # program opens then becomes descriptor 1, and must not get the report.
+    out = tmp_path / "stdout.txt"
+    proc = run_to_file(out, "scripted", "EUR", printing=True, preexec_fn=lambda: os.close(1))
+    outcome = child_outcome(proc.returncode, proc.stderr)
+    assert (outcome["error"], outcome["errno"]) == (f"OSError: [Errno {errno.EBADF}] {os.strerror(errno.EBADF)}",
+                                                    errno.EBADF)
+    assert out.read_bytes() == b""
 
 
 def test_signature():

@@ -3,6 +3,7 @@ an unraisable report, when dropped there; value classes and bar stores work from
 threads at once, and readers of a store that a writer changes never see a torn bar."""
 import gc
 import inspect
+import re
 import sys
 import threading
 import time
@@ -122,11 +123,36 @@ def test_thread_bound_object_dropped_on_another_thread_is_leaked_and_reported(cl
     holder, ctx = hand_over(cls)
     assert outcome_in_thread(holder.clear) == {"value": None}
     gc.collect()
-    assert [(r.exc_type, str(r.exc_value)) for r in unraisable] == [
-        (RuntimeError, f"{type_name} is unsendable, but is being dropped on another thread")]
+    assert [(r.exc_type, str(r.exc_value), type(r.object)) for r in unraisable] == [
+        (RuntimeError, f"{type_name} is unsendable, but is being dropped on another thread", cls)]
     # The cursor it shared stays sound on its own thread.
     ctx.reset()
     assert sum(1 for _ in ctx) == 6 and ctx.bar.close == 5.5
+
+
+@pytest.mark.parametrize("cls, type_name", BOUND, ids=[c.__name__ for c, _ in BOUND])
+def test_object_kept_by_the_unraisable_hook_stays_whole_and_bound(cls, type_name, unraisable):
+    holder, _ = hand_over(cls)
+    outcome_in_thread(holder.clear)
+    kept = unraisable.pop().object
+    assert type(kept) is cls
+    # Still bound to its thread, and whole there.
+    for name, use in uses(kept).items():
+        assert str(outcome_in_thread(use).get("error")) == f"{type_name} is unsendable, but sent to another thread", name
+    (twin,), _ = hand_over(cls)
+    assert state(kept) == state(twin)
+    del kept, twin  # on their own thread: freed, and nothing reported
+    gc.collect()
+    assert unraisable == []
+
+
+def test_the_default_hook_names_the_dropped_object(capsys, monkeypatch):
+    monkeypatch.setattr(sys, "unraisablehook", sys.__unraisablehook__)
+    holder, _ = hand_over(kc.Ctx)
+    outcome_in_thread(holder.clear)
+    err = capsys.readouterr().err
+    assert re.match(r"Exception ignored in: <kelvane_core\.Ctx object at 0x[0-9a-f]+>\n", err), err
+    assert err.endswith("RuntimeError: kelvane_core::ctx_py::PyCtx is unsendable, but is being dropped on another thread\n")
 
 
 # ---- value classes and stores shared by threads

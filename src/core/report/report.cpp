@@ -4,7 +4,6 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
-#include <cstring>
 #include <limits>
 
 #include <sys/ioctl.h>
@@ -122,7 +121,7 @@ void write_all(int fd, const std::string& text) {
     const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
     if (n < 0) {
       if (errno == EINTR) continue;
-      fail_runtime(std::string("cannot write the report to standard output: ") + std::strerror(errno));
+      fail_system(errno);
     }
     done += static_cast<size_t>(n);
   }
@@ -142,7 +141,7 @@ std::string fixed_text(double v, int decimals) {
 
 std::string report_text(const ReportInput& in, const TableLayout& console) {
   const Figures f(in);
-  const Texts t{" " + (in.currency ? escape_controls(*in.currency) : std::string("?"))};
+  const Texts t{" " + (in.currency ? escape_for_console(*in.currency) : std::string("?"))};
   return metrics_table(in, f, t, console) + "\n" + summary_table(in, f, t, console) + "\n" + equity_chart(in) +
          "\n";
 }

@@ -42,7 +42,8 @@ std::string report_text(const ReportInput& in, const TableLayout& console);
 TableLayout stdout_layout();
 
 // Writes the report to descriptor 1, bypassing any buffering of the caller's
-// language runtime; throws kv::Error when the write fails.
+// language runtime (which the caller flushes first); a failed write throws
+// kv::Error of the System kind with its errno, what was written staying written.
 void display_report(const ReportInput& in);
 
 }  // namespace kv::report

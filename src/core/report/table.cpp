@@ -1,73 +1,25 @@
 #include "core/report/table.hpp"
 
 #include <algorithm>
-#include <cstdio>
 #include <numeric>
 
 #include "core/error.hpp"
+#include "core/utf8.hpp"
 
 namespace kv::report {
 
 namespace {
 
-constexpr char32_t kReplacement = 0xFFFD;
+using utf8::Decoded;
+using utf8::decode;
 
-// One code point and the bytes it took; malformed input yields U+FFFD for one byte.
-struct Decoded {
-  char32_t cp;
-  size_t len;
-};
-
-Decoded decode(std::string_view s, size_t i) {
-  const auto byte = [&](size_t k) { return static_cast<unsigned char>(s[k]); };
-  const unsigned char c = byte(i);
-  if (c < 0x80) return {c, 1};
-  size_t len = 0;
-  char32_t cp = 0;
-  if (c >= 0xC2 && c <= 0xDF) {
-    len = 2, cp = c & 0x1Fu;
-  } else if (c >= 0xE0 && c <= 0xEF) {
-    len = 3, cp = c & 0x0Fu;
-  } else if (c >= 0xF0 && c <= 0xF4) {
-    len = 4, cp = c & 0x07u;
-  } else {
-    return {kReplacement, 1};
-  }
-  if (i + len > s.size()) return {kReplacement, 1};
-  for (size_t k = 1; k < len; ++k) {
-    if ((byte(i + k) & 0xC0u) != 0x80u) return {kReplacement, 1};
-    cp = (cp << 6) | (byte(i + k) & 0x3Fu);
-  }
-  const bool overlong = (len == 3 && cp < 0x800) || (len == 4 && cp < 0x10000);
-  if (overlong || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return {kReplacement, 1};
-  return {cp, len};
-}
-
-void append_utf8(std::string& out, char32_t cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-}
-
-bool is_control(char32_t cp) { return cp < 0x20 || (cp >= 0x7F && cp < 0xA0); }
+bool is_escaped_on_console(char32_t cp) { return utf8::is_unprintable(cp) || utf8::is_hidden_on_console(cp); }
 
 size_t char_width(char32_t cp) {
   const auto in = [cp](char32_t lo, char32_t hi) { return cp >= lo && cp <= hi; };
-  if (is_control(cp)) return 0;
-  if (in(0x0300, 0x036F) || in(0x1AB0, 0x1AFF) || in(0x1DC0, 0x1DFF) || in(0x200B, 0x200F) ||
-      in(0x20D0, 0x20FF) || in(0xFE00, 0xFE0F) || in(0xFE20, 0xFE2F))
+  if (utf8::is_unprintable(cp)) return 0;
+  if (in(0x0300, 0x036F) || in(0x1AB0, 0x1AFF) || in(0x1DC0, 0x1DFF) || in(0x20D0, 0x20FF) ||
+      in(0xFE00, 0xFE0F) || in(0xFE20, 0xFE2F))
     return 0;
   if (in(0x1100, 0x115F) || in(0x2E80, 0x303E) || in(0x3041, 0x33FF) || in(0x3400, 0x4DBF) ||
       in(0x4E00, 0x9FFF) || in(0xA000, 0xA4CF) || in(0xAC00, 0xD7A3) || in(0xF900, 0xFAFF) ||
@@ -222,7 +174,7 @@ class Renderer {
     std::vector<CellLines> cells;
     for (const Cell& c : row) {
       CellLines lines;
-      for (const std::string& l : split_lines(c.text)) lines.push_back(escape_controls(l));
+      for (const std::string& l : split_lines(c.text)) lines.push_back(escape_for_console(l));
       cells.push_back(std::move(lines));
     }
     return cells;
@@ -327,19 +279,14 @@ size_t display_width(std::string_view utf8) {
   return w;
 }
 
-std::string escape_controls(std::string_view utf8) {
+std::string escape_for_console(std::string_view text) {
   std::string out;
-  for (size_t i = 0; i < utf8.size();) {
-    const Decoded d = decode(utf8, i);
-    if (is_control(d.cp)) {
-      char buf[16];
-      std::snprintf(buf, sizeof buf, "\\u{%x}", static_cast<unsigned>(d.cp));
-      out += buf;
-    } else if (d.cp == kReplacement) {
-      append_utf8(out, kReplacement);
-    } else {
-      out.append(utf8, i, d.len);
-    }
+  for (size_t i = 0; i < text.size();) {
+    const Decoded d = decode(text, i);
+    if (is_escaped_on_console(d.cp))
+      utf8::append_escape(out, d.cp);
+    else
+      utf8::append(out, d.cp);
     i += d.len;
   }
   return out;

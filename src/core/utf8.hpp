@@ -1,0 +1,38 @@
+#pragma once
+// One UTF-8 decoder and one idea of an unprintable character, for every text
+// the system writes for people to read: the debug texts and the console report.
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace kv::utf8 {
+
+inline constexpr char32_t kReplacement = 0xFFFD;
+
+// One code point and the bytes it took.
+struct Decoded {
+  char32_t cp;
+  size_t len;
+};
+
+// The code point starting at byte i; malformed input (a stray or missing
+// continuation byte, an overlong form, a surrogate, beyond U+10FFFF) yields
+// U+FFFD for one byte, so decoding always moves on.
+Decoded decode(std::string_view s, size_t i);
+
+void append(std::string& out, char32_t cp);
+// "\u{..}" with lower-case hexadecimal digits and no leading zeros.
+void append_escape(std::string& out, char32_t cp);
+
+// The control characters (C0, DEL, C1), the line and paragraph separators,
+// the zero-width characters U+200B-U+200F and the byte-order mark.
+bool is_unprintable(char32_t cp);
+
+// Invisible characters that reorder or hide text, beyond `is_unprintable`: the
+// bidirectional embeddings and overrides (U+202A-U+202E), the invisible
+// operators and isolates (U+2060-U+2069) and the tag characters. A console can
+// show other figures than a line holds with them, so the report escapes them
+// too; the debug texts copy them.
+bool is_hidden_on_console(char32_t cp);
+
+}  // namespace kv::utf8
