@@ -1,4 +1,5 @@
 """Time frames: constructors, text and variant forms, parsing, durations."""
+import unicodedata
 from datetime import timedelta
 
 import pytest
@@ -131,6 +132,14 @@ def test_no_comparison_of_its_own():
 def test_from_str(text, expected):
     assert variant(TF.from_str(text)) == expected
     assert variant(TF.from_str(timeframe=text)) == expected
+
+
+def test_a_count_in_any_numeric_character_but_an_ascii_digit_is_unknown():
+    numeric = [chr(cp) for cp in range(0x80, 0x110000) if unicodedata.category(chr(cp)) in ("Nd", "Nl", "No")]
+    assert len(numeric) > 1000
+    for c in numeric:
+        for text in (c + "D", "1" + c + "D", "D" + c):
+            assert TF.from_str(text).unknown, f"U+{ord(c):04X} in {text!r}"
 
 
 @pytest.mark.parametrize("bad", [5, None, b"5D", ["5D"]])
