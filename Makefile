@@ -5,7 +5,7 @@ PY := $(VENV)/bin/python
 NATIVE_BUILD := build/native
 JOBS ?= $(shell nproc)
 
-.PHONY: venv install native-deps native test demo bench test-asan clean
+.PHONY: venv install native-deps native test test-pythons wheel demo bench test-asan clean
 
 venv: $(VENV)/.deps
 $(VENV)/.deps: pyproject.toml
@@ -26,9 +26,25 @@ native: native-deps venv
 	  -DKELVANE_BUILD_MODULE=OFF -DKELVANE_NATIVE_TESTS=ON -DKELVANE_PYTEST_PYTHON=$(abspath $(PY)) >/dev/null
 	$(VENV)/bin/cmake --build $(NATIVE_BUILD) -j $(JOBS)
 
-# Every test: the GoogleTest suites and pytest, both run by ctest.
+# Every test: the GoogleTest suites (failures and the count of passed tests), then pytest
+# with its progress. Both are registered with ctest too (`ctest --test-dir build/native`).
 test: install native
-	cd $(NATIVE_BUILD) && $(abspath $(VENV)/bin/ctest) --output-on-failure
+	./$(NATIVE_BUILD)/native_tests --gtest_brief=1
+	$(PY) -m pytest -p no:cacheprovider tests/python
+
+# The wheel (stable ABI: one build serves every CPython 3.10+).
+WHEEL_DIR := build/dist
+wheel: venv
+	rm -rf $(WHEEL_DIR)
+	$(PY) -m pip wheel -q --no-build-isolation --no-deps -Cbuild-dir=build/wheel -w $(WHEEL_DIR) .
+
+# pytest under every CPython 3.10+ that pyenv has, each in its own venv with the one wheel
+# and the test extra; a line names each minor version that is absent. A shorter fuzz.
+PYTHON_MINORS ?= 3.10 3.11 3.12 3.13 3.14
+PYTHONS_FUZZ_CALLS ?= 10000
+test-pythons: wheel
+	KELVANE_FUZZ_CALLS=$(PYTHONS_FUZZ_CALLS) tests/every_python.sh $(WHEEL_DIR)/kelvane-*.whl build/pythons \
+	  $(PYTHON_MINORS)
 
 # The native tests and the whole pytest suite against a build with AddressSanitizer and
 # UndefinedBehaviorSanitizer; any report aborts the run. The interpreter is not instrumented,

@@ -4,8 +4,13 @@
   every 10 bars: ns per bar (target under 100), and the same driven bar by bar
   from a Python loop;
 - a moving-average crossover over 100,000 bars in our Backtest (indicator
-  `next` per bar, signals from Python) and in backtesting.py, as a ratio.
+  `next` per bar, signals from Python) and in backtesting.py, as the median
+  ratio of interleaved runs. Both make the same trades: the counts are checked.
 """
+import statistics
+import time
+import warnings
+
 import numpy as np
 
 import _lib
@@ -14,87 +19,138 @@ from timing import best_of
 
 N_DRIVER = 1_000_000
 N_STRATEGY = 100_000
+FAST, SLOW = 10, 30
+ROUNDS = 3
+# Ample for a full position at any price of the walk: equity never reaches 0, where
+# Equity_pct signals would stop making orders and the loops would do less work.
+CAPITAL = 1e9
 
 
 def make_bars(n, seed=11):
+    # A walk from 10,000 that stays far above 0 (and above the instrument's tick of 1).
     rng = np.random.default_rng(seed)
-    close = 100 + np.cumsum(rng.normal(0, 1, n))
-    close = np.maximum(close, 1.0)
+    close = 10_000 + np.cumsum(rng.normal(0, 1, n))
     return close, [kc.OhlcvBar(None, None, c, c + 0.5, c - 0.5, c, 1000.0) for c in close.tolist()]
 
 
-def main():
-    close, bars = make_bars(N_DRIVER)
-    ohlcv = kc.Ohlcv.from_bars(bars)
+def trade_count(bt):
+    return len(bt.closed_trades) + len(bt.open_trades)
+
+
+def bench_drivers(ohlcv):
     long_, short = kc.Signal.Equity_pct(1.0), kc.Signal.Equity_pct(-1.0)
     signals = [long_ if (i // 10) % 2 == 0 else short for i in range(N_DRIVER)]
 
     def driver():
-        kc.Backtest(kc.Ctx(ohlcv, kc.Sym.BTC_USD())).signal_list(signals)
+        bt = kc.Backtest(kc.Ctx(ohlcv, kc.Sym.BTC_USD()), initial_capital=CAPITAL)
+        bt.signal_list(signals)
+        return bt
 
     def python_loop():
-        bt = kc.Backtest(kc.Ctx(ohlcv, kc.Sym.BTC_USD()))
+        bt = kc.Backtest(kc.Ctx(ohlcv, kc.Sym.BTC_USD()), initial_capital=CAPITAL)
         sig = bt.signal
         close_bar = bt.on_bar_close
         for i in bt:
             sig(signals[i])
             close_bar()
 
+    made, flips = trade_count(driver()), N_DRIVER // 10
+    if made != flips:
+        raise SystemExit(f"signal_list made {made} trades, not one per flip ({flips})")
     t_driver = best_of(driver) / N_DRIVER
     t_loop = best_of(python_loop, 1) / N_DRIVER
     print(f"signal_list 1M bars: {t_driver:.1f} ns/bar (target < 100); Python loop {t_loop:.1f} ns/bar")
 
-    close_s = close[:N_STRATEGY]
-    small = kc.Ohlcv.from_bars(bars[:N_STRATEGY])
-    closes = close_s.tolist()
 
-    def kelvane_crossover():
-        ctx = kc.Ctx(small, kc.Sym.BTC_USD())
-        bt = kc.Backtest(ctx)
-        fast, slow = _lib.Incr_fn_sma_a116cc(ctx), _lib.Incr_fn_sma_a116cc(ctx)
-        cross_up, cross_down = _lib.Incr_fn_crossover_6b13f4(ctx), _lib.Incr_fn_crossunder_2512e6(ctx)
-        for i in bt:
-            c = closes[i]
-            f, s = fast.next(c, 10), slow.next(c, 30)
-            if cross_up.next(f, s):
-                bt.signal(long_)
-            elif cross_down.next(f, s):
-                bt.signal(short)
-        return bt
+def kelvane_crossover(ohlcv, closes):
+    long_, short = kc.Signal.Equity_pct(1.0), kc.Signal.Equity_pct(-1.0)
+    ctx = kc.Ctx(ohlcv, kc.Sym.BTC_USD())
+    bt = kc.Backtest(ctx, initial_capital=CAPITAL)
+    fast, slow = _lib.Incr_fn_sma_a116cc(ctx), _lib.Incr_fn_sma_a116cc(ctx)
+    cross_up, cross_down = _lib.Incr_fn_crossover_6b13f4(ctx), _lib.Incr_fn_crossunder_2512e6(ctx)
+    for i in bt:
+        c = closes[i]
+        f, s = fast.next(c, FAST), slow.next(c, SLOW)
+        # Both crossings see every bar, as backtesting.py's crossover sees every value.
+        up, down = cross_up.next(f, s), cross_down.next(f, s)
+        if up:
+            bt.signal(long_)
+        elif down:
+            bt.signal(short)
+    return bt
 
-    t_ours = best_of(kelvane_crossover, 1)
+
+def backtesting_py_crossover(close):
+    """The same strategy in backtesting.py, or None when it is not installed."""
     try:
         import pandas as pd
         from backtesting import Backtest, Strategy
         from backtesting.lib import crossover
-
-        df = pd.DataFrame({"Open": close_s, "High": close_s + 0.5, "Low": close_s - 0.5, "Close": close_s,
-                           "Volume": np.full(N_STRATEGY, 1000.0)},
-                          index=pd.date_range("2000-01-01", periods=N_STRATEGY, freq="1min"))
-
-        def sma(values, n):
-            return pd.Series(values).rolling(n).mean()
-
-        class SmaCross(Strategy):
-            def init(self):
-                self.fast = self.I(sma, self.data.Close, 10)
-                self.slow = self.I(sma, self.data.Close, 30)
-
-            def next(self):
-                if crossover(self.fast, self.slow):
-                    self.position.close()
-                    self.buy()
-                elif crossover(self.slow, self.fast):
-                    self.position.close()
-                    self.sell()
-
-        import warnings
-        warnings.filterwarnings("ignore")
-        t_theirs = best_of(lambda: Backtest(df, SmaCross, cash=1e9, finalize_trades=True).run(), 1)
     except ImportError:
-        t_theirs = float("nan")
-    print(f"SMA crossover 100k bars: kelvane {t_ours / 1e6:.0f} ms, backtesting.py {t_theirs / 1e6:.0f} ms, "
-          f"ratio {t_ours / t_theirs:.3f}")
+        return None
+
+    df = pd.DataFrame({"Open": close, "High": close + 0.5, "Low": close - 0.5, "Close": close,
+                       "Volume": np.full(len(close), 1000.0)},
+                      index=pd.date_range("2000-01-01", periods=len(close), freq="1min"))
+
+    def sma(values, n):
+        return pd.Series(values).rolling(n).mean()
+
+    class SmaCross(Strategy):
+        def init(self):
+            self.fast = self.I(sma, self.data.Close, FAST)
+            self.slow = self.I(sma, self.data.Close, SLOW)
+
+        def next(self):
+            if crossover(self.fast, self.slow):
+                self.position.close()
+                self.buy()
+            elif crossover(self.slow, self.fast):
+                self.position.close()
+                self.sell()
+
+    def run():
+        with warnings.catch_warnings():
+            warnings.simplefilter("ignore")
+            return Backtest(df, SmaCross, cash=CAPITAL, finalize_trades=True).run()
+
+    return run
+
+
+def timed(fn):
+    t0 = time.perf_counter_ns()
+    result = fn()
+    return time.perf_counter_ns() - t0, result
+
+
+def bench_crossover(close, bars):
+    close_s = close[:N_STRATEGY]
+    small = kc.Ohlcv.from_bars(bars[:N_STRATEGY])
+    closes = close_s.tolist()
+    theirs = backtesting_py_crossover(close_s)
+    if theirs is None:
+        t_ours, bt = timed(lambda: kelvane_crossover(small, closes))
+        print(f"SMA crossover 100k bars: kelvane {t_ours / 1e6:.0f} ms, {trade_count(bt)} trades "
+              f"(backtesting.py not installed)")
+        return
+    ours_ms, theirs_ms, ratios = [], [], []
+    for _ in range(ROUNDS):
+        t_ours, bt = timed(lambda: kelvane_crossover(small, closes))
+        t_theirs, stats = timed(theirs)
+        if trade_count(bt) != stats["# Trades"]:
+            raise SystemExit(f"the crossover strategies differ: kelvane {trade_count(bt)} trades, "
+                             f"backtesting.py {stats['# Trades']}")
+        ours_ms.append(t_ours / 1e6)
+        theirs_ms.append(t_theirs / 1e6)
+        ratios.append(t_ours / t_theirs)
+    print(f"SMA crossover 100k bars, {trade_count(bt)} trades in both: kelvane {statistics.median(ours_ms):.0f} ms, "
+          f"backtesting.py {statistics.median(theirs_ms):.0f} ms, median ratio {statistics.median(ratios):.3f}")
+
+
+def main():
+    close, bars = make_bars(N_DRIVER)
+    bench_drivers(kc.Ohlcv.from_bars(bars))
+    bench_crossover(close, bars)
 
 
 if __name__ == "__main__":

@@ -26,6 +26,7 @@ def load_bars(path):
 
 
 def run(ohlcv):
+    """The crossover strategy: all in on a crossover, flat on a crossunder."""
     sym = kc.Sym.BTC_USD()
     sym.currency = "USD"
     ctx = kc.Ctx(ohlcv, sym)
@@ -35,10 +36,14 @@ def run(ohlcv):
     for _ in backtest:
         close = ctx.bar.close
         f, s = fast.next(close, FAST), slow.next(close, SLOW)
-        if up.next(f, s):
+        # Every indicator sees every bar: a crossing compares with the values of the bar before.
+        crossed_up, crossed_down = up.next(f, s), down.next(f, s)
+        # Equity_pct signals are filtered on change, so the exit must be one too (Close_all
+        # would leave the filter at 1.0 and drop every later entry).
+        if crossed_up:
             backtest.signal(kc.Signal.Equity_pct(1.0))
-        elif down.next(f, s):
-            backtest.signal(kc.Signal.Close_all())
+        elif crossed_down:
+            backtest.signal(kc.Signal.Equity_pct(0.0))
     return backtest
 
 

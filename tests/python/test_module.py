@@ -92,15 +92,62 @@ def test_fresh_interpreter_either_order_shares_type_objects(first, second):
     assert out.stdout.strip() == "[1.0]"
 
 
-def test_sub_interpreter_is_refused():
-    interpreters = pytest.importorskip("_xxsubinterpreters")
-    interp = interpreters.create()
+def _sub_interpreter_runner():
+    """A function that runs code in a new sub-interpreter, and the name of what it uses.
+
+    The private module was renamed in 3.13. Both get the legacy configuration: since 3.12
+    an isolated interpreter refuses the module itself, before its initialiser could run.
+    """
+    import importlib
+
+    for name in ("_interpreters", "_xxsubinterpreters"):
+        try:
+            interpreters = importlib.import_module(name)
+        except ImportError:
+            continue
+        if name == "_interpreters":
+            create = lambda: interpreters.create("legacy")  # noqa: E731
+        elif sys.version_info >= (3, 12):
+            create = lambda: interpreters.create(isolated=False)  # noqa: E731
+        else:
+            create = interpreters.create
+
+        def run(code):
+            interp = create()
+            try:
+                interpreters.run_string(interp, code)
+            finally:
+                interpreters.destroy(interp)
+
+        return run, name
     try:
-        with pytest.raises(Exception) as info:
-            interpreters.run_string(interp, "import kelvane_core")
-        assert "interpreter" in str(info.value)
-    finally:
-        interpreters.destroy(interp)
+        import _testcapi
+    except ImportError:
+        return None, "neither _interpreters, _xxsubinterpreters nor _testcapi can be imported"
+    return _testcapi.run_in_subinterp, "_testcapi"
+
+
+def test_sub_interpreter_is_refused_while_the_main_one_keeps_its_module(tmp_path):
+    run, how = _sub_interpreter_runner()
+    if run is None:
+        pytest.skip(how)
+    result = tmp_path / "result"
+    # The outcome travels through a file: each runner reports failures its own way.
+    run(f"""
+import sys
+sys.path.insert(0, {os.path.dirname(kc.__file__)!r})
+try:
+    import kelvane_core
+    outcome = "imported"
+except ImportError as error:
+    outcome = "ImportError: " + str(error)
+with open({str(result)!r}, "w") as f:
+    f.write(outcome)
+""")
+    assert result.read_text() == ("ImportError: this extension module does not support sub-interpreters: "
+                                  "it is already loaded in another interpreter"), how
+    assert sys.modules["kelvane_core"] is kc
+    assert kc.Ctx(kc.Ohlcv.from_bars([kc.OhlcvBar(close=1.0)])).next() == 0
 
 
 def _other_interpreters():

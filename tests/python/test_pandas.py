@@ -60,9 +60,11 @@ def test_round_trip_keeps_every_bar(bars):
     assert back.timeframe.unknown
 
 
-def test_to_pandas_gives_utc_times_at_microseconds_and_nat_for_absent():
+def test_to_pandas_gives_utc_times_keeping_microseconds_and_nat_for_absent():
     df = kc.Ohlcv.from_bars(EDGE_BARS[:3]).to_pandas()
-    assert str(df.open_time.dtype) == "datetime64[us, UTC]"
+    # pandas 3 infers microseconds from datetimes, pandas 2 nanoseconds.
+    assert isinstance(df.open_time.dtype, pd.DatetimeTZDtype) and df.open_time.dtype.unit in ("us", "ns")
+    assert str(df.open_time.dtype.tz) == "UTC"
     assert [str(df[c].dtype) for c in FLOATS] == ["float64"] * 5
     assert df.open_time[0] == pd.Timestamp("2024-01-02 03:04:05.123456", tz="UTC")
     assert df.open_time[1] is pd.NaT
@@ -304,6 +306,8 @@ def test_float_columns_read_as_their_elements_would(dtype):
 
 def test_float64_and_utc_datetime64_series_are_read_without_iterating(monkeypatch):
     frame = kc.Ohlcv.from_bars(EDGE_BARS).to_pandas()
+    for name in FIELDS[:2]:  # pandas 2 keeps year 1 in an object column
+        frame[name] = frame[name].astype("datetime64[us, UTC]")
 
     def refuse(self):
         raise AssertionError("iterated")
@@ -317,9 +321,11 @@ def test_a_million_bars_round_trip_exactly_and_quickly():
     n = 1_000_000
     rng = np.random.default_rng(7)
     micros = rng.integers(-10**16, 10**17, n)  # roughly years 1653 to 5138
-    open_time = pd.Series(micros.astype("M8[us]")).dt.tz_localize("UTC")
-    open_time[::97] = pd.NaT
-    close_time = open_time + pd.Timedelta(minutes=1)
+    stamps = micros.astype("M8[us]")
+    stamps[::97] = np.datetime64("NaT", "us")
+    # Built in numpy: pandas 2 would take a minute's Timedelta in nanoseconds, out of range here.
+    open_time = pd.Series(stamps).dt.tz_localize("UTC")
+    close_time = pd.Series(stamps + np.timedelta64(1, "m")).dt.tz_localize("UTC")
     figures = {name: rng.normal(100, 30, n) for name in FLOATS}
     figures["high"][::89] = np.nan
     figures["low"][1::89] = np.inf
@@ -331,7 +337,8 @@ def test_a_million_bars_round_trip_exactly_and_quickly():
     back = store.to_pandas()
     elapsed = time.perf_counter() - started
 
-    pd.testing.assert_frame_equal(back, frame)
+    # pandas 2 builds an object column from times outside its nanosecond range.
+    pd.testing.assert_frame_equal(back.astype(frame.dtypes.to_dict()), frame)
     assert len(store) == n
     for name in FLOATS:
         np.testing.assert_array_equal(np.array(getattr(store, name)).view("int64"), figures[name].view("int64"))
