@@ -115,8 +115,9 @@ Ref get_ctx(PyObject* self) {
 PyTypeObject* backtest_type() {
   if (auto* type = py::type_of<PyBacktest>()) return type;
   trade_type();
-  py::TypeBuilder b("kelvane_core.Backtest", "(ctx, initial_capital=1000.0, process_orders_on_close=False, debug=False)");
-  b.constructor<&backtest_new>({"ctx", "initial_capital", "process_orders_on_close", "debug"})
+  py::TypeBuilder b("kelvane_core.Backtest");
+  b.constructor<&backtest_new>(
+       {"ctx", {"initial_capital", "1000.0"}, {"process_orders_on_close", "False"}, {"debug", "False"}})
       .methods({
           py::method<&on_bar_open>("on_bar_open"),
           py::method<&on_bar_close>("on_bar_close"),

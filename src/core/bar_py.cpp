@@ -84,9 +84,14 @@ Ref text(PyObject* self) {
 
 PyTypeObject* bar_type() {
   if (auto* type = py::type_of<OhlcvBar>()) return type;
-  py::TypeBuilder b("kelvane_core.OhlcvBar",
-                    "(open_time=None, close_time=None, open=None, high=None, low=None, close=None, volume=None)");
-  b.constructor<&bar_new>({"open_time", "close_time", "open", "high", "low", "close", "volume"})
+  py::TypeBuilder b("kelvane_core.OhlcvBar");
+  b.constructor<&bar_new>({{"open_time", "None"},
+                           {"close_time", "None"},
+                           {"open", "None"},
+                           {"high", "None"},
+                           {"low", "None"},
+                           {"close", "None"},
+                           {"volume", "None"}})
       .methods({
           py::method<&merge>("merge", {"other"}),
           py::method<&to_dict>("to_dict"),

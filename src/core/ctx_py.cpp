@@ -144,8 +144,8 @@ Ref skip_open_time_geq(PyObject*, const Args& a) {
 
 PyTypeObject* ctx_type() {
   if (auto* type = py::type_of<PyCtx>()) return type;
-  py::TypeBuilder b("kelvane_core.Ctx", "(ohlcv=None, sym=None)");
-  b.constructor<&ctx_new>({"ohlcv", "sym"})
+  py::TypeBuilder b("kelvane_core.Ctx");
+  b.constructor<&ctx_new>({{"ohlcv", "None"}, {"sym", "None"}})
       .methods({
           py::method<&next>("next"),
           py::method<&reset>("reset"),

@@ -1,6 +1,7 @@
 #include "py/bind.hpp"
 
 #include <deque>
+#include <stdexcept>
 
 namespace kv::py {
 
@@ -19,11 +20,19 @@ const char* lasting_text(const std::string& text) {
 
 const char* signature_doc(const char* text_signature) { return lasting_text(std::string(text_signature) + "\n--\n\n"); }
 
-const char* rendered_doc(const Signature& sig, Receiver receiver) {
-  std::string text = std::string(sig.function) + "(";
+const char* declare(Signature& sig, const char* function, std::span<const Param> params, Receiver receiver) {
+  if (params.size() > kMaxArgs) throw std::length_error(std::string(function) + ": too many parameters");
+  sig.function = function;
+  sig.count = 0;
+  std::string text = std::string(function) + "(";
   const char* separator = "";
   if (receiver == Receiver::Self) text += "$self", separator = ", ";
-  for (int i = 0; i < sig.count; ++i, separator = ", ") text += separator + std::string(sig.names[i]);
+  for (const Param& p : params) {
+    sig.names[sig.count++] = p.name;
+    text += separator + std::string(p.name);
+    if (p.shown_default) text += std::string("=") + p.shown_default;
+    separator = ", ";
+  }
   return signature_doc((text + ")").c_str());
 }
 
@@ -44,7 +53,9 @@ Ref refuse_construction(PyTypeObject* type, PyObject*, PyObject*) {
 
 }  // namespace
 
-TypeBuilder::TypeBuilder(const char* qualified_name) : TypeBuilder(qualified_name, "()") { render_doc_ = true; }
+TypeBuilder::TypeBuilder(const char* qualified_name) : TypeBuilder(qualified_name, "()") {
+  doc_from_constructor_ = true;
+}
 
 TypeBuilder::TypeBuilder(const char* qualified_name, const char* class_text_signature)
     : qualified_name_(qualified_name) {

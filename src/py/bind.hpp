@@ -4,6 +4,7 @@
 // guarded(), so no C++ exception crosses into Python. A text signature is
 // rendered from the parameter names, which are written once.
 #include <initializer_list>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -24,16 +25,31 @@ struct SignatureOf {
   static inline Signature sig;
 };
 
+// The parameter names alone, for a binding that makes its doc itself.
 void fill_signature(Signature& sig, const char* function, std::initializer_list<const char*> params);
 // "<text signature>\n--\n\n": the doc from which the interpreter reads __text_signature__.
 const char* signature_doc(const char* text_signature);
 // A copy of `text` that lives as long as the process (signatures keep raw pointers).
 const char* lasting_text(const std::string& text);
 
-// Whether a rendered text signature starts with the receiver.
+// A parameter of a binding: its name and, where the text signature shows
+// one, the text of its default: {"sym", "None"} reads "sym=None".
+struct Param {
+  constexpr Param(const char* name) : name(name) {}
+  constexpr Param(const char* name, const char* shown_default) : name(name), shown_default(shown_default) {}
+  const char* name;
+  const char* shown_default = nullptr;
+};
+using Params = std::initializer_list<Param>;
+
+// Whether a text signature starts with the receiver.
 enum class Receiver { Self, None };
-// The doc of the common form: "head($self, count)", or "from_bars(bars)" without a receiver.
-const char* rendered_doc(const Signature& sig, Receiver receiver);
+// Fills `sig` with the parameter names and returns the doc of the text
+// signature they make: "head($self, count)", or "from_bars(bars)" without a receiver.
+const char* declare(Signature& sig, const char* function, std::span<const Param> params, Receiver receiver);
+inline const char* declare(Signature& sig, const char* function, Params params, Receiver receiver) {
+  return declare(sig, function, std::span<const Param>(params.begin(), params.size()), receiver);
+}
 
 // What an entry hands the interpreter for a binding function's result, and on error.
 template <class R>
@@ -92,28 +108,26 @@ using FastcallFn = PyObject* (*)(PyObject*, PyObject* const*, Py_ssize_t, PyObje
 PyCFunction as_cfunction(FastcallFn fn);
 
 template <MethodFn F>
-PyMethodDef method_def(const char* name, std::initializer_list<const char*> params, Receiver receiver, int flags) {
-  Signature& sig = SignatureOf<F>::sig;
-  fill_signature(sig, name, params);
-  return PyMethodDef{name, as_cfunction(&method_entry<F>), METH_FASTCALL | METH_KEYWORDS | flags,
-                     rendered_doc(sig, receiver)};
+PyMethodDef method_def(const char* name, Params params, Receiver receiver, int flags) {
+  const char* doc = declare(SignatureOf<F>::sig, name, params, receiver);
+  return PyMethodDef{name, as_cfunction(&method_entry<F>), METH_FASTCALL | METH_KEYWORDS | flags, doc};
 }
 
 // method<&fn>("head", {"count"}): text signature "head($self, count)".
 template <MethodFn F>
-PyMethodDef method(const char* name, std::initializer_list<const char*> params = {}) {
+PyMethodDef method(const char* name, Params params = {}) {
   return method_def<F>(name, params, Receiver::Self, 0);
 }
 
 // static_method<&fn>("from_bars", {"bars"}): text signature "from_bars(bars)".
 template <MethodFn F>
-PyMethodDef static_method(const char* name, std::initializer_list<const char*> params = {}) {
+PyMethodDef static_method(const char* name, Params params = {}) {
   return method_def<F>(name, params, Receiver::None, METH_STATIC);
 }
 
 // A module function: function<&fn>("f1", {"precision", "recall"}) reads "f1(precision, recall)".
 template <MethodFn F>
-PyMethodDef function(const char* name, std::initializer_list<const char*> params = {}) {
+PyMethodDef function(const char* name, Params params = {}) {
   return method_def<F>(name, params, Receiver::None, 0);
 }
 
@@ -166,10 +180,9 @@ PyType_Slot typed_slot(SlotType<Slot> fn) {
 // methods, properties and slots. Not subclassable and immutable.
 class TypeBuilder {
  public:
-  // The class text signature is rendered from the constructor's parameters: "Ohlcv()".
+  // The class text signature is made from the constructor's parameters: "Ohlcv()".
   explicit TypeBuilder(const char* qualified_name);
-  // An explicit class text signature, where it is not the common form
-  // ("(ohlcv=None, sym=None)"); nullptr gives the type no doc.
+  // A class text signature given as text ("(ctx)"); nullptr gives the type no doc.
   TypeBuilder(const char* qualified_name, const char* class_text_signature);
   TypeBuilder& methods(std::initializer_list<PyMethodDef> defs);
   TypeBuilder& methods(const std::vector<PyMethodDef>& defs);
@@ -184,12 +197,11 @@ class TypeBuilder {
   TypeBuilder& slot(PyType_Slot s);
   // An untyped slot; the typed forms above are to be preferred.
   TypeBuilder& slot(int slot_id, void* fn);
-  // tp_new from a binding: Ctor(type, args) with the given parameter names.
+  // tp_new from a binding: Ctor(type, args) with the given parameters.
   template <NewFn F>
-  TypeBuilder& constructor(std::initializer_list<const char*> params) {
-    Signature& sig = SignatureOf<F>::sig;
-    fill_signature(sig, lasting_text(short_name_), params);
-    if (render_doc_) doc_ = rendered_doc(sig, Receiver::None);
+  TypeBuilder& constructor(Params params) {
+    const char* doc = declare(SignatureOf<F>::sig, lasting_text(short_name_), params, Receiver::None);
+    if (doc_from_constructor_) doc_ = doc;
     return slot(typed_slot<Py_tp_new>(&new_entry<F>));
   }
   // A type without a constructor: calling it raises "No constructor defined for <Name>".
@@ -200,7 +212,7 @@ class TypeBuilder {
   std::string qualified_name_;
   std::string short_name_;
   std::string doc_;
-  bool render_doc_ = false;
+  bool doc_from_constructor_ = false;
   std::vector<PyMethodDef> methods_;
   std::vector<PyGetSetDef> properties_;
   std::vector<PyType_Slot> slots_;
