@@ -53,8 +53,8 @@ Ref display(PyObject* self, const Args&) {
 
 void add_backtest_export(py::TypeBuilder& b) {
   b.methods({
-      py::method<&to_pine>("to_pine", "to_pine($self)"),
-      py::method<&display>("display", "display($self)"),
+      py::method<&to_pine>("to_pine"),
+      py::method<&display>("display"),
   });
 }
 

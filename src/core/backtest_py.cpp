@@ -113,22 +113,23 @@ Ref get_ctx(PyObject* self) {
 }  // namespace
 
 PyTypeObject* backtest_type() {
-  if (py::Bound<PyBacktest>::type) return py::Bound<PyBacktest>::type;
+  if (auto* type = py::type_of<PyBacktest>()) return type;
   trade_type();
-  py::TypeBuilder b("kelvane_core.Backtest", "(ctx, initial_capital=1000.0, process_orders_on_close=False, debug=False)");
-  b.constructor<&backtest_new>({"ctx", "initial_capital", "process_orders_on_close", "debug"})
+  py::TypeBuilder b("kelvane_core.Backtest");
+  b.constructor<&backtest_new>(
+       {"ctx", {"initial_capital", "1000.0"}, {"process_orders_on_close", "False"}, {"debug", "False"}})
       .methods({
-          py::method<&on_bar_open>("on_bar_open", "on_bar_open($self)"),
-          py::method<&on_bar_close>("on_bar_close", "on_bar_close($self)"),
-          py::method<&signal>("signal", "signal($self, signal)", {"signal"}),
-          py::method<&signal_list>("signal_list", "signal_list($self, signals)", {"signals"}),
-          py::method<&signal_dict>("signal_dict", "signal_dict($self, signals)", {"signals"}),
-          py::method<&skip>("skip", "skip($self, skip)", {"skip"}),
+          py::method<&on_bar_open>("on_bar_open"),
+          py::method<&on_bar_close>("on_bar_close"),
+          py::method<&signal>("signal", {"signal"}),
+          py::method<&signal_list>("signal_list", {"signals"}),
+          py::method<&signal_dict>("signal_dict", {"signals"}),
+          py::method<&skip>("skip", {"skip"}),
       })
       .properties({py::property<&get_ctx>("ctx")})
-      .slot(Py_tp_iter, reinterpret_cast<void*>(&py::unary_entry<&iter>))
-      .slot(Py_tp_iternext, reinterpret_cast<void*>(&py::unary_entry<&iternext>))
-      .slot(Py_sq_length, reinterpret_cast<void*>(&py::len_entry<&length>));
+      .slot<Py_tp_iter, &iter>()
+      .slot<Py_tp_iternext, &iternext>()
+      .slot<Py_sq_length, &length>();
   add_backtest_results(b);
   add_backtest_export(b);
   return py::finish_type<PyBacktest>(b, kPyBacktestTypeName);

@@ -48,24 +48,19 @@ Ref ratio(PyObject* self, const Args& a) {
   return py::from_f64((bt->engine.*Ratio)(a.f64(0)));
 }
 
-PyGetSetDef documented(PyGetSetDef def, const char* doc) {
-  def.doc = doc;
-  return def;
-}
-
 }  // namespace
 
 void add_backtest_results(py::TypeBuilder& b) {
   b.methods({
-       py::method<&ratio<&Backtest::sharpe_ratio>>("sharpe_ratio", "sharpe_ratio($self, rfr)", {"rfr"}),
-       py::method<&ratio<&Backtest::sortino_ratio>>("sortino_ratio", "sortino_ratio($self, rfr)", {"rfr"}),
+       py::method<&ratio<&Backtest::sharpe_ratio>>("sharpe_ratio", {"rfr"}),
+       py::method<&ratio<&Backtest::sortino_ratio>>("sortino_ratio", {"rfr"}),
    })
       .properties({
           py::property<&figure<&Backtest::initial_capital>>("initial_capital"),
           py::property<&get_on_close>("process_orders_on_close"),
           py::property<&figure<&Backtest::equity>>("equity"),
           py::property<&series<&Backtest::equity_list>>("equity_list"),
-          documented(py::property<&figure<&Backtest::net_equity>>("net_equity"), "`initial_capital + net_profit`"),
+          py::documented(py::property<&figure<&Backtest::net_equity>>("net_equity"), "`initial_capital + net_profit`"),
           py::property<&series<&Backtest::net_equity_list>>("net_equity_list"),
           py::property<&series<&Backtest::pnl_list>>("pnl_list"),
           py::property<&figure<&Backtest::open_profit>>("open_profit"),

@@ -43,11 +43,14 @@ OhlcvBar bar_from_attributes(PyObject* o) {
 namespace {
 
 using py::Args;
-using py::get_float;
-using py::get_opt_instant;
-using py::set_float;
-using py::set_opt_instant;
 using py::Ref;
+
+constexpr py::FieldDef<OhlcvBar> kFields[] = {
+    py::field<&OhlcvBar::open_time>("open_time"), py::field<&OhlcvBar::close_time>("close_time"),
+    py::field<&OhlcvBar::open>("open"),           py::field<&OhlcvBar::high>("high"),
+    py::field<&OhlcvBar::low>("low"),             py::field<&OhlcvBar::close>("close"),
+    py::field<&OhlcvBar::volume>("volume"),
+};
 
 Ref bar_new(PyTypeObject*, const Args& a) {
   OhlcvBar b;
@@ -61,9 +64,6 @@ Ref bar_new(PyTypeObject*, const Args& a) {
   return py::wrap(std::move(b));
 }
 
-constexpr char kOpenTime[] = "open_time", kCloseTime[] = "close_time";
-constexpr char kOpen[] = "open", kHigh[] = "high", kLow[] = "low", kClose[] = "close", kVolume[] = "volume";
-
 Ref merge(PyObject* self, const Args& a) {
   py::ExclusiveRef<OhlcvBar> me(self);
   PyObject* other = a.convert(0, [](PyObject* o) { return py::instance<OhlcvBar>(o, "OhlcvBar"), o; });
@@ -71,23 +71,7 @@ Ref merge(PyObject* self, const Args& a) {
   return py::wrap(me->merge(*b));
 }
 
-Ref to_dict(PyObject* self, const Args&) {
-  OhlcvBar b;
-  {
-    py::SharedRef<OhlcvBar> r(self);
-    b = *r;
-  }
-  Ref d = py::new_dict();
-  auto put = [&d](const char* k, Ref v) { py::dict_set(d, k, std::move(v)); };
-  put("open_time", py::from_opt_instant(b.open_time));
-  put("close_time", py::from_opt_instant(b.close_time));
-  put("open", py::from_f64(b.open));
-  put("high", py::from_f64(b.high));
-  put("low", py::from_f64(b.low));
-  put("close", py::from_f64(b.close));
-  put("volume", py::from_f64(b.volume));
-  return d;
-}
+Ref to_dict(PyObject* self, const Args&) { return py::dict_of(kFields, py::value_of<OhlcvBar>(self)); }
 
 Ref from_dict(PyObject*, const Args& a) { return py::wrap(py::bar_from_attributes(a.required(0))); }
 
@@ -99,28 +83,23 @@ Ref text(PyObject* self) {
 }  // namespace
 
 PyTypeObject* bar_type() {
-  if (py::Bound<OhlcvBar>::type) return py::Bound<OhlcvBar>::type;
-  py::TypeBuilder b("kelvane_core.OhlcvBar",
-                    "(open_time=None, close_time=None, open=None, high=None, low=None, close=None, volume=None)");
-  b.constructor<&bar_new>({"open_time", "close_time", "open", "high", "low", "close", "volume"})
+  if (auto* type = py::type_of<OhlcvBar>()) return type;
+  py::TypeBuilder b("kelvane_core.OhlcvBar");
+  b.constructor<&bar_new>({{"open_time", "None"},
+                           {"close_time", "None"},
+                           {"open", "None"},
+                           {"high", "None"},
+                           {"low", "None"},
+                           {"close", "None"},
+                           {"volume", "None"}})
       .methods({
-          py::method<&merge>("merge", "merge($self, other)", {"other"}),
-          py::method<&to_dict>("to_dict", "to_dict($self)"),
-          py::static_method<&from_dict>("from_dict", "from_dict(obj)", {"obj"}),
+          py::method<&merge>("merge", {"other"}),
+          py::method<&to_dict>("to_dict"),
+          py::static_method<&from_dict>("from_dict", {"obj"}),
       })
-      .properties({
-          py::property<&get_opt_instant<&OhlcvBar::open_time>,
-                       &set_opt_instant<&OhlcvBar::open_time, kOpenTime>>("open_time"),
-          py::property<&get_opt_instant<&OhlcvBar::close_time>,
-                       &set_opt_instant<&OhlcvBar::close_time, kCloseTime>>("close_time"),
-          py::property<&get_float<&OhlcvBar::open>, &set_float<&OhlcvBar::open, kOpen>>("open"),
-          py::property<&get_float<&OhlcvBar::high>, &set_float<&OhlcvBar::high, kHigh>>("high"),
-          py::property<&get_float<&OhlcvBar::low>, &set_float<&OhlcvBar::low, kLow>>("low"),
-          py::property<&get_float<&OhlcvBar::close>, &set_float<&OhlcvBar::close, kClose>>("close"),
-          py::property<&get_float<&OhlcvBar::volume>, &set_float<&OhlcvBar::volume, kVolume>>("volume"),
-      })
-      .slot(Py_tp_str, reinterpret_cast<void*>(&py::unary_entry<&text>))
-      .slot(Py_tp_repr, reinterpret_cast<void*>(&py::unary_entry<&text>));
+      .properties(py::properties_of(kFields))
+      .slot<Py_tp_str, &text>()
+      .slot<Py_tp_repr, &text>();
   return py::finish_type<OhlcvBar>(b);
 }
 

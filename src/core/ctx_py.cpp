@@ -143,15 +143,15 @@ Ref skip_open_time_geq(PyObject*, const Args& a) {
 }  // namespace
 
 PyTypeObject* ctx_type() {
-  if (py::Bound<PyCtx>::type) return py::Bound<PyCtx>::type;
-  py::TypeBuilder b("kelvane_core.Ctx", "(ohlcv=None, sym=None)");
-  b.constructor<&ctx_new>({"ohlcv", "sym"})
+  if (auto* type = py::type_of<PyCtx>()) return type;
+  py::TypeBuilder b("kelvane_core.Ctx");
+  b.constructor<&ctx_new>({{"ohlcv", "None"}, {"sym", "None"}})
       .methods({
-          py::method<&next>("next", "next($self)"),
-          py::method<&reset>("reset", "reset($self)"),
-          py::method<&skip>("skip", "skip($self, skip)", {"skip"}),
-          py::method<&copy>("copy", "copy($self)"),
-          py::method<&ref>("ref", "ref($self)"),
+          py::method<&next>("next"),
+          py::method<&reset>("reset"),
+          py::method<&skip>("skip", {"skip"}),
+          py::method<&copy>("copy"),
+          py::method<&ref>("ref"),
       })
       .properties({
           py::property<&get_bar_index>("bar_index"),
@@ -160,21 +160,21 @@ PyTypeObject* ctx_type() {
           py::property<&get_sym>("sym"),
           py::property<&get_ohlcv>("ohlcv"),
       })
-      .slot(Py_tp_iter, reinterpret_cast<void*>(&py::unary_entry<&iter>))
-      .slot(Py_tp_iternext, reinterpret_cast<void*>(&py::unary_entry<&iternext>))
-      .slot(Py_sq_length, reinterpret_cast<void*>(&py::len_entry<&length>));
+      .slot<Py_tp_iter, &iter>()
+      .slot<Py_tp_iternext, &iternext>()
+      .slot<Py_sq_length, &length>();
   return py::finish_type<PyCtx>(b, kPyCtxTypeName);
 }
 
 PyTypeObject* ctx_skip_type() {
-  if (py::Bound<CtxSkip>::type) return py::Bound<CtxSkip>::type;
-  py::TypeBuilder b("kelvane_core.CtxSkip", "()");
+  if (auto* type = py::type_of<CtxSkip>()) return type;
+  py::TypeBuilder b("kelvane_core.CtxSkip");
   b.no_constructor().methods({
-      py::static_method<&skip_end>("end", "end()"),
-      py::static_method<&skip_bars>("bars", "bars(bars)", {"bars"}),
-      py::static_method<&skip_bar_index>("bar_index", "bar_index(bar_index)", {"bar_index"}),
-      py::static_method<&skip_open_time_eq>("open_time_eq", "open_time_eq(open_time)", {"open_time"}),
-      py::static_method<&skip_open_time_geq>("open_time_geq", "open_time_geq(open_time)", {"open_time"}),
+      py::static_method<&skip_end>("end"),
+      py::static_method<&skip_bars>("bars", {"bars"}),
+      py::static_method<&skip_bar_index>("bar_index", {"bar_index"}),
+      py::static_method<&skip_open_time_eq>("open_time_eq", {"open_time"}),
+      py::static_method<&skip_open_time_geq>("open_time_geq", {"open_time"}),
   });
   return py::finish_type<CtxSkip>(b);
 }

@@ -32,7 +32,7 @@ const ClassEntry kClasses[] = {
 void register_all(PyObject* m) {
   for (const auto& c : kClasses) py::add_class(m, c.name, c.type());
   static PyMethodDef functions[] = {
-      py::method<&get_core_version>("_get_core_version", "_get_core_version()"),
+      py::function<&get_core_version>("_get_core_version"),
   };
   for (auto& f : functions) py::add_function(m, &f);
   for (auto& f : metric_functions()) py::add_function(m, &f);

@@ -223,8 +223,8 @@ Ref to_pandas(PyObject* self, const Args&) {
 
 std::vector<PyMethodDef> ohlcv_interchange_methods() {
   return {
-      py::static_method<&from_pandas>("from_pandas", "from_pandas(df)", {"df"}),
-      py::method<&to_pandas>("to_pandas", "to_pandas($self)"),
+      py::static_method<&from_pandas>("from_pandas", {"df"}),
+      py::method<&to_pandas>("to_pandas"),
   };
 }
 

@@ -115,9 +115,9 @@ Ref get_timeframe(PyObject* self) {
   return py::wrap(tf);
 }
 
-void set_timeframe(PyObject* self, PyObject* value) {
+void set_timeframe(PyObject* self, PyObject* value, const char* name) {
   const Timeframe tf =
-      py::convert_named("timeframe", value, [](PyObject* o) { return py::copy_of<Timeframe>(o, "Timeframe"); });
+      py::convert_named(name, value, [](PyObject* o) { return py::copy_of<Timeframe>(o, "Timeframe"); });
   ArcOhlcv arc = store_of(self);
   WriteLock l(*arc);
   l.data().timeframe = tf;
@@ -236,11 +236,9 @@ Ref iter_next(PyObject* self) {
 Ref iter_self(PyObject* self) { return Ref::borrow(self); }
 
 PyTypeObject* ohlcv_iter_type() {
-  if (py::Bound<OhlcvIter>::type) return py::Bound<OhlcvIter>::type;
+  if (auto* type = py::type_of<OhlcvIter>()) return type;
   py::TypeBuilder b("kelvane_core.OhlcvIter", nullptr);
-  b.no_constructor()
-      .slot(Py_tp_iter, reinterpret_cast<void*>(&py::unary_entry<&iter_self>))
-      .slot(Py_tp_iternext, reinterpret_cast<void*>(&py::unary_entry<&iter_next>));
+  b.no_constructor().slot<Py_tp_iter, &iter_self>().slot<Py_tp_iternext, &iter_next>();
   return py::finish_type<OhlcvIter>(b);
 }
 
@@ -249,25 +247,25 @@ Ref iter(PyObject* self) { return py::wrap(OhlcvIter{store_of(self), 0}); }
 }  // namespace
 
 PyTypeObject* ohlcv_type() {
-  if (py::Bound<PyOhlcv>::type) return py::Bound<PyOhlcv>::type;
+  if (auto* type = py::type_of<PyOhlcv>()) return type;
   ohlcv_iter_type();
-  py::TypeBuilder b("kelvane_core.Ohlcv", "()");
+  py::TypeBuilder b("kelvane_core.Ohlcv");
   b.constructor<&ohlcv_new>({})
       .methods({
-          py::static_method<&from_bars>("from_bars", "from_bars(bars)", {"bars"}),
-          py::method<&slice>("slice", "slice($self, slice)", {"slice"}),
-          py::method<&head>("head", "head($self, count)", {"count"}),
-          py::method<&tail>("tail", "tail($self, count)", {"count"}),
-          py::method<&copy>("copy", "copy($self)"),
-          py::method<&ref>("ref", "ref($self)"),
-          py::method<&extend>("extend", "extend($self, other)", {"other"}),
-          py::method<&sort>("sort", "sort($self, ascending)", {"ascending"}),
-          py::method<&reverse>("reverse", "reverse($self)"),
-          py::method<&clear>("clear", "clear($self)"),
-          py::method<&pop>("pop", "pop($self)"),
-          py::method<&shift>("shift", "shift($self)"),
-          py::method<&push>("push", "push($self, bar)", {"bar"}),
-          py::method<&push_many>("push_many", "push_many($self, bars)", {"bars"}),
+          py::static_method<&from_bars>("from_bars", {"bars"}),
+          py::method<&slice>("slice", {"slice"}),
+          py::method<&head>("head", {"count"}),
+          py::method<&tail>("tail", {"count"}),
+          py::method<&copy>("copy"),
+          py::method<&ref>("ref"),
+          py::method<&extend>("extend", {"other"}),
+          py::method<&sort>("sort", {"ascending"}),
+          py::method<&reverse>("reverse"),
+          py::method<&clear>("clear"),
+          py::method<&pop>("pop"),
+          py::method<&shift>("shift"),
+          py::method<&push>("push", {"bar"}),
+          py::method<&push_many>("push_many", {"bars"}),
       })
       .methods(ohlcv_extra_methods())
       .properties({
@@ -281,10 +279,10 @@ PyTypeObject* ohlcv_type() {
           py::property<&column<&OhlcvBar::volume, &py::from_f64>>("volume"),
           py::property<&get_bars>("bars"),
       })
-      .slot(Py_tp_iter, reinterpret_cast<void*>(&py::unary_entry<&iter>))
-      .slot(Py_mp_length, reinterpret_cast<void*>(&py::len_entry<&length>))
-      .slot(Py_sq_length, reinterpret_cast<void*>(&py::len_entry<&length>))
-      .slot(Py_mp_subscript, reinterpret_cast<void*>(&py::binary_entry<&getitem>));
+      .slot<Py_tp_iter, &iter>()
+      .slot<Py_mp_length, &length>()
+      .slot<Py_sq_length, &length>()
+      .slot<Py_mp_subscript, &getitem>();
   return py::finish_type<PyOhlcv>(b);
 }
 

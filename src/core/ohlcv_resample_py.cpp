@@ -39,8 +39,8 @@ Ref sanity_check(PyObject* self, const Args&) {
 
 std::vector<PyMethodDef> ohlcv_resample_methods() {
   return {
-      py::method<&resample>("resample", "resample($self, timeframe, align_utc)", {"timeframe", "align_utc"}),
-      py::method<&sanity_check>("sanity_check", "sanity_check($self)"),
+      py::method<&resample>("resample", {"timeframe", "align_utc"}),
+      py::method<&sanity_check>("sanity_check"),
   };
 }
 

@@ -13,8 +13,6 @@ Ref make(PyObject*, const Args& a) {
   return py::wrap(Timeframe{U, a.u64(0)});
 }
 
-Ref make_unknown(PyObject*, const Args&) { return py::wrap(Timeframe::unknown()); }
-
 Ref from_str(PyObject*, const Args& a) { return py::wrap(Timeframe::parse(a.convert(0, py::to_text32))); }
 
 Ref from_duration(PyObject*, const Args& a) {
@@ -58,22 +56,22 @@ Ref variant_text(PyObject* self) {
 }  // namespace
 
 PyTypeObject* timeframe_type() {
-  if (py::Bound<Timeframe>::type) return py::Bound<Timeframe>::type;
-  py::TypeBuilder b("kelvane_core.Timeframe", "()");
+  if (auto* type = py::type_of<Timeframe>()) return type;
+  py::TypeBuilder b("kelvane_core.Timeframe");
   b.no_constructor()
       .methods({
-          py::static_method<&make<Unit::Years>>("Years", "Years(value)", {"value"}),
-          py::static_method<&make<Unit::Months>>("Months", "Months(value)", {"value"}),
-          py::static_method<&make<Unit::Weeks>>("Weeks", "Weeks(value)", {"value"}),
-          py::static_method<&make<Unit::Days>>("Days", "Days(value)", {"value"}),
-          py::static_method<&make<Unit::Hours>>("Hours", "Hours(value)", {"value"}),
-          py::static_method<&make<Unit::Minutes>>("Minutes", "Minutes(value)", {"value"}),
-          py::static_method<&make<Unit::Seconds>>("Seconds", "Seconds(value)", {"value"}),
-          py::static_method<&make<Unit::Ticks>>("Ticks", "Ticks(value)", {"value"}),
-          py::static_method<&make<Unit::Ranges>>("Ranges", "Ranges(value)", {"value"}),
-          py::static_method<&make_unknown>("Unknown", "Unknown()"),
-          py::static_method<&from_str>("from_str", "from_str(timeframe)", {"timeframe"}),
-          py::static_method<&from_duration>("from_duration", "from_duration(duration)", {"duration"}),
+          py::static_method<&make<Unit::Years>>("Years", {"value"}),
+          py::static_method<&make<Unit::Months>>("Months", {"value"}),
+          py::static_method<&make<Unit::Weeks>>("Weeks", {"value"}),
+          py::static_method<&make<Unit::Days>>("Days", {"value"}),
+          py::static_method<&make<Unit::Hours>>("Hours", {"value"}),
+          py::static_method<&make<Unit::Minutes>>("Minutes", {"value"}),
+          py::static_method<&make<Unit::Seconds>>("Seconds", {"value"}),
+          py::static_method<&make<Unit::Ticks>>("Ticks", {"value"}),
+          py::static_method<&make<Unit::Ranges>>("Ranges", {"value"}),
+          py::static_method<&py::factory<&Timeframe::unknown>>("Unknown"),
+          py::static_method<&from_str>("from_str", {"timeframe"}),
+          py::static_method<&from_duration>("from_duration", {"duration"}),
       })
       .properties({
           py::property<&count_of<Unit::Years>>("years"),
@@ -88,8 +86,8 @@ PyTypeObject* timeframe_type() {
           py::property<&is_unknown>("unknown"),
           py::property<&duration>("duration"),
       })
-      .slot(Py_tp_str, reinterpret_cast<void*>(&py::unary_entry<&text>))
-      .slot(Py_tp_repr, reinterpret_cast<void*>(&py::unary_entry<&variant_text>));
+      .slot<Py_tp_str, &text>()
+      .slot<Py_tp_repr, &variant_text>();
   return py::finish_type<Timeframe>(b);
 }
 

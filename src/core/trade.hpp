@@ -31,10 +31,8 @@ struct Trade {
 // "TradeDirection.Long" / "TradeDirection.Short"
 const char* direction_text(TradeDirection d);
 
-// Key order of the dict forms.
+// Key order of a trade's dict form.
 inline constexpr std::array<const char*, 4> kTradeDictKeys = {"size", "pnl", "entry", "exit"};
-inline constexpr std::array<const char*, 5> kTradeEventDictKeys = {"id", "order_bar_index", "fill_bar_index",
-                                                                   "price", "comment"};
 
 inline constexpr const char* kTradeSizeDoc =
     "the direction and the number of contracts traded in the closed trade. If the value is > 0, the market "

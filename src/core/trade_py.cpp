@@ -14,32 +14,19 @@ using py::Ref;
 
 // --- TradeEvent ---
 
-Ref event_dict(const TradeEvent& e) {
-  Ref d = py::new_dict();
-  const auto& k = kTradeEventDictKeys;
-  py::dict_set(d, k[0], py::from_opt_text(e.id));
-  py::dict_set(d, k[1], py::from_u64(e.order_bar_index));
-  py::dict_set(d, k[2], py::from_u64(e.fill_bar_index));
-  py::dict_set(d, k[3], py::from_f64(e.price));
-  py::dict_set(d, k[4], py::from_opt_text(e.comment));
-  return d;
-}
+constexpr py::FieldDef<TradeEvent> kEventFields[] = {
+    py::read_only<&TradeEvent::id>("id"),
+    py::read_only<&TradeEvent::order_bar_index>("order_bar_index"),
+    py::read_only<&TradeEvent::fill_bar_index>("fill_bar_index"),
+    py::read_only<&TradeEvent::price>("price"),
+    py::read_only<&TradeEvent::comment>("comment"),
+};
 
-TradeEvent event_of(PyObject* self) {
-  py::SharedRef<TradeEvent> e(self);
-  return *e;
-}
+Ref event_dict(const std::optional<TradeEvent>& e) { return e ? py::dict_of(kEventFields, *e) : py::none(); }
 
-Ref event_to_dict(PyObject* self, const Args&) { return event_dict(event_of(self)); }
+Ref event_to_dict(PyObject* self, const Args&) { return event_dict(py::value_of<TradeEvent>(self)); }
 
 // --- Trade ---
-
-Ref opt_event(const std::optional<TradeEvent>& e) { return e ? py::wrap(*e) : py::none(); }
-
-template <std::optional<TradeEvent> Trade::*Field>
-Ref trade_event(PyObject* self) {
-  return opt_event(py::read_field<Field>(self));
-}
 
 template <bool (Trade::*Test)() const>
 Ref trade_flag(PyObject* self) {
@@ -57,28 +44,21 @@ Ref trade_direction(PyObject* self) {
 }
 
 Ref trade_to_dict(PyObject* self, const Args&) {
-  Trade t;
-  {
-    py::SharedRef<Trade> r(self);
-    t = *r;
-  }
+  const Trade t = py::value_of<Trade>(self);
   Ref d = py::new_dict();
   const auto& k = kTradeDictKeys;
   py::dict_set(d, k[0], py::from_f64(t.size));
   py::dict_set(d, k[1], py::from_f64(t.pnl));
-  py::dict_set(d, k[2], t.entry ? event_dict(*t.entry) : py::none());
-  py::dict_set(d, k[3], t.exit ? event_dict(*t.exit) : py::none());
+  py::dict_set(d, k[2], event_dict(t.entry));
+  py::dict_set(d, k[3], event_dict(t.exit));
   return d;
 }
 
 // --- TradeDirection ---
 
-TradeDirection direction_of(PyObject* self) {
-  py::SharedRef<TradeDirection> d(self);
-  return *d;
-}
+TradeDirection direction_of(PyObject* self) { return py::value_of<TradeDirection>(self); }
 
-Ref direction_text(PyObject* self) { return py::from_text(kv::direction_text(direction_of(self))); }
+Ref direction_str(PyObject* self) { return py::from_text(kv::direction_text(direction_of(self))); }
 Ref direction_int(PyObject* self) { return py::from_i64(static_cast<int64_t>(direction_of(self))); }
 
 // The integer an operand stands for through __index__, if it has one that fits.
@@ -98,17 +78,13 @@ std::optional<int64_t> index_value(PyObject* o) {
   return v;
 }
 
-PyObject* direction_compare(PyObject* self, PyObject* other, int op) {
-  if (op != Py_EQ && op != Py_NE) Py_RETURN_NOTIMPLEMENTED;
-  try {
-    const auto v = index_value(other);
-    if (!v) Py_RETURN_NOTIMPLEMENTED;
-    const bool equal = *v == static_cast<int64_t>(direction_of(self));
-    return py::from_bool(op == Py_EQ ? equal : !equal).release();
-  } catch (...) {
-    py::set_error_from_current_exception();
-    return nullptr;
-  }
+Ref direction_compare(PyObject* self, PyObject* other, int op) {
+  const Ref not_implemented = Ref::borrow(Py_NotImplemented);
+  if (op != Py_EQ && op != Py_NE) return not_implemented;
+  const auto v = index_value(other);
+  if (!v) return not_implemented;
+  const bool equal = *v == static_cast<int64_t>(direction_of(self));
+  return py::from_bool(op == Py_EQ ? equal : !equal);
 }
 
 // The type is immutable to Python code; its two members are placed in its
@@ -123,34 +99,26 @@ void add_member(PyTypeObject* type, const char* name, TradeDirection d) {
 }  // namespace
 
 PyTypeObject* trade_event_type() {
-  if (py::Bound<TradeEvent>::type) return py::Bound<TradeEvent>::type;
-  py::TypeBuilder b("kelvane_core.TradeEvent", "()");
+  if (auto* type = py::type_of<TradeEvent>()) return type;
+  py::TypeBuilder b("kelvane_core.TradeEvent");
   b.no_constructor()
-      .methods({py::method<&event_to_dict>("to_dict", "to_dict($self)")})
-      .properties({
-          py::property<&py::get_opt_text<&TradeEvent::id>>("id"),
-          py::property<&py::get_u64<&TradeEvent::order_bar_index>>("order_bar_index"),
-          py::property<&py::get_u64<&TradeEvent::fill_bar_index>>("fill_bar_index"),
-          py::property<&py::get_float<&TradeEvent::price>>("price"),
-          py::property<&py::get_opt_text<&TradeEvent::comment>>("comment"),
-      });
+      .methods({py::method<&event_to_dict>("to_dict")})
+      .properties(py::properties_of(kEventFields));
   return py::finish_type<TradeEvent>(b);
 }
 
 PyTypeObject* trade_type() {
-  if (py::Bound<Trade>::type) return py::Bound<Trade>::type;
+  if (auto* type = py::type_of<Trade>()) return type;
   trade_event_type();
   trade_direction_type();
-  PyGetSetDef size = py::property<&py::get_float<&Trade::size>>("size");
-  size.doc = kTradeSizeDoc;
-  py::TypeBuilder b("kelvane_core.Trade", "()");
+  py::TypeBuilder b("kelvane_core.Trade");
   b.no_constructor()
-      .methods({py::method<&trade_to_dict>("to_dict", "to_dict($self)")})
+      .methods({py::method<&trade_to_dict>("to_dict")})
       .properties({
-          size,
-          py::property<&trade_event<&Trade::entry>>("entry"),
-          py::property<&trade_event<&Trade::exit>>("exit"),
-          py::property<&py::get_float<&Trade::pnl>>("pnl"),
+          py::documented(py::read_only<&Trade::size>("size"), kTradeSizeDoc),
+          py::read_only<&Trade::entry>("entry"),
+          py::read_only<&Trade::exit>("exit"),
+          py::read_only<&Trade::pnl>("pnl"),
           py::property<&trade_direction>("direction"),
           py::property<&trade_flag<&Trade::is_active>>("is_active"),
           py::property<&trade_flag<&Trade::is_closed>>("is_closed"),
@@ -159,13 +127,13 @@ PyTypeObject* trade_type() {
 }
 
 PyTypeObject* trade_direction_type() {
-  if (py::Bound<TradeDirection>::type) return py::Bound<TradeDirection>::type;
-  py::TypeBuilder b("kelvane_core.TradeDirection", "()");
+  if (auto* type = py::type_of<TradeDirection>()) return type;
+  py::TypeBuilder b("kelvane_core.TradeDirection");
   b.no_constructor()
-      .slot(Py_tp_str, reinterpret_cast<void*>(&py::unary_entry<&direction_text>))
-      .slot(Py_tp_repr, reinterpret_cast<void*>(&py::unary_entry<&direction_text>))
-      .slot(Py_nb_int, reinterpret_cast<void*>(&py::unary_entry<&direction_int>))
-      .slot(Py_tp_richcompare, reinterpret_cast<void*>(&direction_compare));
+      .slot<Py_tp_str, &direction_str>()
+      .slot<Py_tp_repr, &direction_str>()
+      .slot<Py_nb_int, &direction_int>()
+      .slot<Py_tp_richcompare, &direction_compare>();
   PyTypeObject* type = py::finish_type<TradeDirection>(b);
   add_member(type, "Long", TradeDirection::Long);
   add_member(type, "Short", TradeDirection::Short);

@@ -11,7 +11,7 @@ py::Ref get_core_version(PyObject*, const py::Args&) { return py::from_text(kVer
 
 void register_all(PyObject* m) {
   static PyMethodDef functions[] = {
-      py::method<&get_core_version>("get_core_version", "get_core_version()"),
+      py::function<&get_core_version>("get_core_version"),
   };
   for (auto& f : functions) py::add_function(m, &f);
   register_indicator_classes(m);

@@ -1,6 +1,7 @@
 #include "py/bind.hpp"
 
 #include <deque>
+#include <stdexcept>
 
 namespace kv::py {
 
@@ -19,6 +20,24 @@ const char* lasting_text(const std::string& text) {
 
 const char* signature_doc(const char* text_signature) { return lasting_text(std::string(text_signature) + "\n--\n\n"); }
 
+const char* declare(Signature& sig, const char* function, std::span<const Param> params, Receiver receiver) {
+  if (params.size() > kMaxArgs) throw std::length_error(std::string(function) + ": too many parameters");
+  sig.function = function;
+  sig.count = 0;
+  std::string text = std::string(function) + "(";
+  const char* separator = "";
+  if (receiver == Receiver::Self) text += "$self", separator = ", ";
+  for (const Param& p : params) {
+    sig.names[sig.count++] = p.name;
+    text += separator + std::string(p.name);
+    if (p.shown_default) text += std::string("=") + p.shown_default;
+    separator = ", ";
+  }
+  return signature_doc((text + ")").c_str());
+}
+
+PyCFunction as_cfunction(FastcallFn fn) { return reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(fn)); }
+
 int refuse_delete() {
   PyErr_SetString(PyExc_AttributeError, "can't delete attribute");
   return -1;
@@ -26,14 +45,17 @@ int refuse_delete() {
 
 namespace {
 
-PyObject* no_constructor_new(PyTypeObject* type, PyObject*, PyObject*) {
-  Ref name = Ref::steal(PyObject_GetAttrString(reinterpret_cast<PyObject*>(type), "__name__"));
-  if (!name) return nullptr;
+Ref refuse_construction(PyTypeObject* type, PyObject*, PyObject*) {
+  Ref name = Ref::check(PyObject_GetAttrString(reinterpret_cast<PyObject*>(type), "__name__"));
   PyErr_Format(PyExc_TypeError, "No constructor defined for %U", name.get());
-  return nullptr;
+  throw PyErrorSet{};
 }
 
 }  // namespace
+
+TypeBuilder::TypeBuilder(const char* qualified_name) : TypeBuilder(qualified_name, "()") {
+  doc_from_constructor_ = true;
+}
 
 TypeBuilder::TypeBuilder(const char* qualified_name, const char* class_text_signature)
     : qualified_name_(qualified_name) {
@@ -43,8 +65,7 @@ TypeBuilder::TypeBuilder(const char* qualified_name, const char* class_text_sign
 }
 
 TypeBuilder& TypeBuilder::methods(std::initializer_list<PyMethodDef> defs) {
-  methods_.insert(methods_.end(), defs.begin(), defs.end());
-  return *this;
+  return methods(std::vector<PyMethodDef>(defs));
 }
 
 TypeBuilder& TypeBuilder::methods(const std::vector<PyMethodDef>& defs) {
@@ -53,6 +74,10 @@ TypeBuilder& TypeBuilder::methods(const std::vector<PyMethodDef>& defs) {
 }
 
 TypeBuilder& TypeBuilder::properties(std::initializer_list<PyGetSetDef> defs) {
+  return properties(std::vector<PyGetSetDef>(defs));
+}
+
+TypeBuilder& TypeBuilder::properties(const std::vector<PyGetSetDef>& defs) {
   properties_.insert(properties_.end(), defs.begin(), defs.end());
   return *this;
 }
@@ -63,7 +88,9 @@ TypeBuilder& TypeBuilder::slot(int slot_id, void* fn) {
   return *this;
 }
 
-TypeBuilder& TypeBuilder::no_constructor() { return slot(Py_tp_new, reinterpret_cast<void*>(&no_constructor_new)); }
+TypeBuilder& TypeBuilder::slot(PyType_Slot s) { return slot(s.slot, s.pfunc); }
+
+TypeBuilder& TypeBuilder::no_constructor() { return slot<Py_tp_new, &refuse_construction>(); }
 
 PyTypeObject* TypeBuilder::build() {
   // The tables must outlive the type; types live as long as the process.
@@ -75,8 +102,8 @@ PyTypeObject* TypeBuilder::build() {
   auto* doc = new std::string(doc_);
 
   std::vector<PyType_Slot> slots = slots_;
-  if (!has_new_) slots.push_back({Py_tp_new, reinterpret_cast<void*>(&no_constructor_new)});
-  slots.push_back({Py_tp_dealloc, reinterpret_cast<void*>(&object_dealloc)});
+  if (!has_new_) slots.push_back(typed_slot<Py_tp_new>(&Entry<&refuse_construction>::call));
+  slots.push_back(typed_slot<Py_tp_dealloc>(&object_dealloc));
   if (!doc->empty()) slots.push_back({Py_tp_doc, const_cast<char*>(doc->c_str())});
   slots.push_back({Py_tp_methods, method_table->data()});
   slots.push_back({Py_tp_getset, property_table->data()});
@@ -88,6 +115,11 @@ PyTypeObject* TypeBuilder::build() {
   PyObject* type = PyType_FromSpec(spec);
   if (!type) throw PyErrorSet{};
   return reinterpret_cast<PyTypeObject*>(type);
+}
+
+PyTypeObject* register_type(TypeBuilder& b, ClassInfo& record) {
+  record.type = b.build();
+  return record.type;
 }
 
 }  // namespace kv::py

@@ -20,4 +20,22 @@ void prefix_type_error(const char* name);
 // Translates the exception in flight into the Python error indicator. Call only in a catch block.
 void set_error_from_current_exception() noexcept;
 
+// The body of every entry point: a C++ exception it throws becomes the Python
+// error, and the entry returns `on_error` (NULL, -1) in place of its result.
+template <class R, class F>
+R guarded(R on_error, F&& body) noexcept {
+  try {
+    return body();
+  } catch (...) {
+    set_error_from_current_exception();
+    return on_error;
+  }
+}
+
+// An entry whose body makes a new reference: the object, or NULL with the error set.
+template <class F>
+PyObject* guarded_ref(F&& body) noexcept {
+  return guarded<PyObject*>(nullptr, [&] { return body().release(); });
+}
+
 }  // namespace kv::py

@@ -1,16 +1,19 @@
 #pragma once
-// Property accessors for the plain data members of a bound value class. A
-// getter copies the member under a shared borrow and makes the Python object
+// Properties of the plain data members of a bound value class, each declared
+// once by member and name: the name gives the property, its setter's error
+// prefix ("argument '<name>': ...") and the member's key in the class's dict.
+//   constexpr py::FieldDef<Sym> kFields[] = {py::field<&Sym::min_tick>("min_tick"), ...};
+//   b.properties(py::properties_of(kFields));  ...  py::dict_of(kFields, sym)
+// A getter copies the member under a shared borrow and makes the Python object
 // once the borrow is released; a setter converts the value first, so a refused
 // value changes nothing, and then writes it under an exclusive borrow.
-//   py::property<&py::get_float<&Sym::min_tick>, &py::set_float<&Sym::min_tick, kMinTick>>("min_tick")
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
-#include "py/args.hpp"
+#include "py/bind.hpp"
 #include "py/convert.hpp"
-#include "py/object.hpp"
 
 namespace kv::py {
 
@@ -39,46 +42,91 @@ void write_field(PyObject* self, FieldValue<Field> value) {
   (*r).*Field = std::move(value);
 }
 
-// None sets an optional member to absent; anything else is converted by `convert`.
-template <class T, class F>
-std::optional<T> convert_optional(const char* name, PyObject* value, F&& convert) {
-  if (value == Py_None) return std::nullopt;
-  return convert_named(name, value, convert);
+// How a member of type V goes to Python (to_py) and, where it can be set, back
+// (from_py). A member of a bound value class (a TradeEvent) is a copy in its
+// own Python object.
+template <class V>
+struct FieldKind {
+  static Ref to_py(const V& v) { return wrap(v); }
+};
+template <>
+struct FieldKind<double> {
+  static Ref to_py(double v) { return from_f64(v); }
+  static double from_py(PyObject* o) { return to_f64(o); }
+};
+template <>
+struct FieldKind<uint64_t> {
+  static Ref to_py(uint64_t v) { return from_u64(v); }
+};
+template <>
+struct FieldKind<std::string> {
+  static Ref to_py(const std::string& v) { return from_text(v); }
+  static std::string from_py(PyObject* o) { return to_text(o); }
+};
+template <>
+struct FieldKind<UtcDateTime> {
+  static Ref to_py(const UtcDateTime& v) { return from_instant(v); }
+  static UtcDateTime from_py(PyObject* o) { return to_instant(o); }
+};
+// None is the absent value.
+template <class V>
+struct FieldKind<std::optional<V>> {
+  static Ref to_py(const std::optional<V>& v) { return v ? FieldKind<V>::to_py(*v) : none(); }
+  static std::optional<V> from_py(PyObject* o) {
+    if (o == Py_None) return std::nullopt;
+    return FieldKind<V>::from_py(o);
+  }
+};
+
+template <auto Field, class Kind>
+Ref get_field(PyObject* self) {
+  return Kind::to_py(read_field<Field>(self));
 }
 
-template <auto Field>
-Ref get_float(PyObject* self) {
-  return from_f64(read_field<Field>(self));
+template <auto Field, class Kind>
+void set_field(PyObject* self, PyObject* value, const char* name) {
+  write_field<Field>(self, convert_named(name, value, Kind::from_py));
 }
 
-template <auto Field, const char* Name>
-void set_float(PyObject* self, PyObject* value) {
-  write_field<Field>(self, convert_named(Name, value, to_f64));
+// The member's value in the class's dict: the getter's object, unless the kind says otherwise.
+template <auto Field, class Kind>
+Ref dict_value(const FieldOwner<Field>& owner) {
+  if constexpr (requires { Kind::dict_value(owner.*Field); })
+    return Kind::dict_value(owner.*Field);
+  else
+    return Kind::to_py(owner.*Field);
 }
 
-template <auto Field>
-Ref get_u64(PyObject* self) {
-  return from_u64(read_field<Field>(self));
+template <class T>
+struct FieldDef {
+  PyGetSetDef property;
+  Ref (*dict_value)(const T& owner);
+  constexpr operator PyGetSetDef() const { return property; }
+};
+
+// A read-write member.
+template <auto Field, class Kind = FieldKind<FieldValue<Field>>>
+constexpr FieldDef<FieldOwner<Field>> field(const char* name) {
+  return {property<&get_field<Field, Kind>, &set_field<Field, Kind>>(name), &dict_value<Field, Kind>};
 }
 
-template <auto Field>
-Ref get_opt_text(PyObject* self) {
-  return from_opt_text(read_field<Field>(self));
+// A member Python code reads but does not set.
+template <auto Field, class Kind = FieldKind<FieldValue<Field>>>
+constexpr FieldDef<FieldOwner<Field>> read_only(const char* name) {
+  return {property<&get_field<Field, Kind>>(name), &dict_value<Field, Kind>};
 }
 
-template <auto Field, const char* Name>
-void set_opt_text(PyObject* self, PyObject* value) {
-  write_field<Field>(self, convert_optional<std::string>(Name, value, to_text));
+template <class T, size_t N>
+std::vector<PyGetSetDef> properties_of(const FieldDef<T> (&fields)[N]) {
+  return std::vector<PyGetSetDef>(std::begin(fields), std::end(fields));
 }
 
-template <auto Field>
-Ref get_opt_instant(PyObject* self) {
-  return from_opt_instant(read_field<Field>(self));
-}
-
-template <auto Field, const char* Name>
-void set_opt_instant(PyObject* self, PyObject* value) {
-  write_field<Field>(self, convert_optional<UtcDateTime>(Name, value, to_instant));
+// A dict with one key per field, in field order.
+template <class T, size_t N>
+Ref dict_of(const FieldDef<T> (&fields)[N], const T& value) {
+  Ref d = new_dict();
+  for (const auto& f : fields) dict_set(d, f.property.name, f.dict_value(value));
+  return d;
 }
 
 }  // namespace kv::py

@@ -21,31 +21,22 @@ void append_to_all(PyObject* module, PyObject* name) {
 }  // namespace
 
 PyObject* init_module_once(PyModuleDef& def, ModuleCells& cells, RegisterFn register_all) noexcept {
-  try {
+  return guarded_ref([&] {
     PyInterpreterState* interp = PyInterpreterState_Get();
     const int64_t id = PyInterpreterState_GetID(interp);
-    if (id == -1 && PyErr_Occurred()) return nullptr;
+    if (id == -1 && PyErr_Occurred()) throw PyErrorSet{};
     int64_t expected = -1;
-    if (!cells.interpreter.compare_exchange_strong(expected, id) && expected != id) {
-      PyErr_SetString(PyExc_ImportError,
-                      "this extension module does not support sub-interpreters: it is already loaded in another "
-                      "interpreter");
-      return nullptr;
-    }
-    if (cells.module) {
-      Py_INCREF(cells.module);
-      return cells.module;
-    }
+    if (!cells.interpreter.compare_exchange_strong(expected, id) && expected != id)
+      raise(PyExc_ImportError,
+            "this extension module does not support sub-interpreters: it is already loaded in another interpreter");
+    if (cells.module) return Ref::borrow(cells.module);
     init_datetime_cache();
     Ref module = Ref::check(PyModule_Create(&def));
     register_all(module.get());
     cells.module = module.get();
     Py_INCREF(cells.module);
-    return module.release();
-  } catch (...) {
-    set_error_from_current_exception();
-    return nullptr;
-  }
+    return module;
+  });
 }
 
 void add_class(PyObject* module, const char* name, PyTypeObject* type) {

@@ -1,5 +1,7 @@
 #include "py/object.hpp"
 
+#include <new>
+
 namespace kv::py {
 
 namespace {
@@ -21,6 +23,16 @@ bool report_foreign_drop(PyObject* self, const char* unsendable_name) {
 }
 
 }  // namespace
+
+Ref allocate(const ClassInfo& record) {
+  Ref obj = Ref::check(PyType_GenericAlloc(record.type, 0));
+  Object* o = as_object(obj.get());
+  o->value = nullptr;
+  o->info = &record;
+  o->thread = PyThread_get_thread_ident();
+  new (&o->borrow) BorrowFlag();
+  return obj;
+}
 
 void check_thread(Object* o) {
   if (o->info->unsendable_name && o->thread != PyThread_get_thread_ident())

@@ -2,6 +2,7 @@
 // The object layout every bound class shares: the C++ value lives out of line
 // (so a drop on a foreign thread can leak it), beside a borrow flag and, for
 // thread-bound classes, the owning thread.
+#include <type_traits>
 #include <utility>
 
 #include "core/ctx.hpp"
@@ -9,7 +10,10 @@
 
 namespace kv::py {
 
+// The record every bound type is registered with: its type object, and what
+// each instance needs of it. Types and records live as long as the process.
 struct ClassInfo {
+  PyTypeObject* type;
   // Set for thread-bound classes: the type name used in the unsendable messages.
   const char* unsendable_name;
   void (*destroy)(void*);
@@ -28,31 +32,45 @@ inline Object* as_object(PyObject* o) { return reinterpret_cast<Object*>(o); }
 void check_thread(Object* o);
 void object_dealloc(PyObject* self);
 
-// Class-wide data of a bound C++ type T: its type object and info.
+template <class T>
+void destroy_value(void* value) {
+  delete static_cast<T*>(value);
+}
+
+// The record of a class with a C++ value type of its own.
 template <class T>
 struct Bound {
-  static inline PyTypeObject* type = nullptr;
-  static inline ClassInfo info{nullptr, [](void* p) { delete static_cast<T*>(p); }};
+  static inline ClassInfo info{.type = nullptr, .unsendable_name = nullptr, .destroy = &destroy_value<T>};
 };
 
-// A new Python object of T's type owning `value`, bound to the calling thread.
+// T's type object; null until it is built.
+template <class T>
+PyTypeObject* type_of() {
+  return Bound<T>::info.type;
+}
+
+// The one allocation path of every bound class: a new instance of the
+// record's type, bound to the calling thread, not borrowed, with no value yet.
+Ref allocate(const ClassInfo& record);
+
+// A new instance of the record's type owning `value`; the record's destroy must be T's.
+template <class T>
+Ref new_instance(const ClassInfo& record, T value) {
+  Ref obj = allocate(record);
+  as_object(obj.get())->value = new T(std::move(value));
+  return obj;
+}
+
+// A new Python object of T's class owning `value`.
 template <class T>
 Ref wrap(T value) {
-  PyTypeObject* tp = Bound<T>::type;
-  allocfunc alloc = reinterpret_cast<allocfunc>(PyType_GetSlot(tp, Py_tp_alloc));
-  Ref obj = Ref::check(alloc(tp, 0));
-  Object* o = as_object(obj.get());
-  o->value = new T(std::move(value));
-  o->info = &Bound<T>::info;
-  o->thread = PyThread_get_thread_ident();
-  new (&o->borrow) BorrowFlag();
-  return obj;
+  return new_instance(Bound<T>::info, std::move(value));
 }
 
 // True when `o` is an instance of T's class.
 template <class T>
 bool is_instance(PyObject* o) {
-  return Bound<T>::type && PyObject_TypeCheck(o, Bound<T>::type);
+  return type_of<T>() && PyObject_TypeCheck(o, type_of<T>());
 }
 
 // The value of an argument that must be an instance of T's class.
@@ -62,47 +80,51 @@ Object* instance(PyObject* o, const char* class_name) {
   return as_object(o);
 }
 
-// RAII borrows of an object's value; the receiver is taken before arguments are converted.
-template <class T>
-class SharedRef {
+// RAII borrows of an object's value, shared (read) or exclusive (write); the
+// receiver is taken before arguments are converted.
+template <class T, bool Exclusive>
+class Borrowed {
  public:
-  explicit SharedRef(PyObject* self) : o_(as_object(self)) {
+  using Value = std::conditional_t<Exclusive, T, const T>;
+  explicit Borrowed(PyObject* self) : o_(as_object(self)) {
     check_thread(o_);
-    o_->borrow.take_shared();
+    if constexpr (Exclusive)
+      o_->borrow.take_exclusive();
+    else
+      o_->borrow.take_shared();
   }
-  ~SharedRef() { o_->borrow.release_shared(); }
-  SharedRef(const SharedRef&) = delete;
-  SharedRef& operator=(const SharedRef&) = delete;
-  const T& operator*() const { return *static_cast<T*>(o_->value); }
-  const T* operator->() const { return static_cast<T*>(o_->value); }
+  ~Borrowed() {
+    if constexpr (Exclusive)
+      o_->borrow.release_exclusive();
+    else
+      o_->borrow.release_shared();
+  }
+  Borrowed(const Borrowed&) = delete;
+  Borrowed& operator=(const Borrowed&) = delete;
+  Value& operator*() const { return *static_cast<T*>(o_->value); }
+  Value* operator->() const { return static_cast<T*>(o_->value); }
 
  private:
   Object* o_;
 };
 
 template <class T>
-class ExclusiveRef {
- public:
-  explicit ExclusiveRef(PyObject* self) : o_(as_object(self)) {
-    check_thread(o_);
-    o_->borrow.take_exclusive();
-  }
-  ~ExclusiveRef() { o_->borrow.release_exclusive(); }
-  ExclusiveRef(const ExclusiveRef&) = delete;
-  ExclusiveRef& operator=(const ExclusiveRef&) = delete;
-  T& operator*() const { return *static_cast<T*>(o_->value); }
-  T* operator->() const { return static_cast<T*>(o_->value); }
+using SharedRef = Borrowed<T, false>;
+template <class T>
+using ExclusiveRef = Borrowed<T, true>;
 
- private:
-  Object* o_;
-};
+// A copy of an object's value, taken under a shared borrow.
+template <class T>
+T value_of(PyObject* self) {
+  SharedRef<T> r(self);
+  return *r;
+}
 
 // A private copy of a value-class argument (taken under a shared borrow).
 template <class T>
 T copy_of(PyObject* o, const char* class_name) {
   instance<T>(o, class_name);
-  SharedRef<T> r(o);
-  return *r;
+  return value_of<T>(o);
 }
 
 }  // namespace kv::py

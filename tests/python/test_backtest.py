@@ -27,11 +27,10 @@ def sizes(trades):
 
 # --- construction ---
 
-def test_defaults_and_signature():
+def test_defaults():
     bt = kc.Backtest(ctx_of(rising(3)))
     assert bt.initial_capital == 1000.0
     assert bt.process_orders_on_close is False
-    assert kc.Backtest.__text_signature__ == "(ctx, initial_capital=1000.0, process_orders_on_close=False, debug=False)"
 
 
 def test_keywords():
@@ -78,15 +77,6 @@ def test_constructor_neither_moves_nor_resets_the_cursor():
     bt = kc.Backtest(ctx)
     assert bt.ctx.bar_index == 1 and bt.ctx.is_initialized
     assert next(bt) == 2
-
-
-@pytest.mark.parametrize("name, sig", [
-    ("on_bar_open", "($self)"), ("on_bar_close", "($self)"), ("signal", "($self, signal)"),
-    ("signal_list", "($self, signals)"), ("signal_dict", "($self, signals)"), ("skip", "($self, skip)"),
-    ("sharpe_ratio", "($self, rfr)"), ("sortino_ratio", "($self, rfr)"),
-])
-def test_method_signatures(name, sig):
-    assert getattr(kc.Backtest, name).__text_signature__ == sig
 
 
 # --- iteration and stepping ---

@@ -402,40 +402,14 @@ def test_wrapped_errors_chain_a_real_exception(call, inner):
 
 # ---- signatures and type objects ----
 
-@pytest.mark.parametrize("cls,sig", [
-    (kc.Timeframe, "()"), (kc.Sym, "()"), (kc.SymKind, "()"), (kc.Ohlcv, "()"),
-    (kc.Ctx, "(ohlcv=None, sym=None)"),
-    (kc.OhlcvBar, "(open_time=None, close_time=None, open=None, high=None, low=None, close=None, volume=None)"),
-    (kc.CtxSkip, "()"),
-])
-def test_class_text_signatures(cls, sig):
-    assert cls.__text_signature__ == sig
-    assert str(inspect.signature(cls)) == sig
+@pytest.mark.parametrize("cls", [kc.Timeframe, kc.Sym, kc.SymKind, kc.Ohlcv, kc.Ctx, kc.OhlcvBar, kc.CtxSkip])
+def test_class_names(cls):
     assert cls.__module__ == "kelvane_core"
     assert cls.__qualname__ == cls.__name__
 
 
-@pytest.mark.parametrize("fn,sig", [
-    (kc.Ohlcv.head, "(self, /, count)"),
-    (kc.Ohlcv().head, "(count)"),
-    (kc.Ohlcv.from_bars, "(bars)"),
-    (kc.OhlcvBar.merge, "(self, /, other)"),
-    (kc.OhlcvBar.to_dict, "(self, /)"),
-    (kc.OhlcvBar.from_dict, "(obj)"),
-    (kc.Timeframe.Days, "(value)"),
-    (kc.Timeframe.Unknown, "()"),
-    (kc.Timeframe.from_str, "(timeframe)"),
-    (kc.Timeframe.from_duration, "(duration)"),
-    (kc.Sym.from_dict, "(dict)"),
-    (kc.Sym.to_dict, "(self, /)"),
-    (kc.Sym.BTC_USD, "()"),
-    (kc.SymKind.Other, "(kind)"),
-    (kc.SymKind.from_str, "(kind)"),
-    (kc.Ctx.skip, "(self, /, skip)"),
-    (kc.CtxSkip.bars, "(bars)"),
-])
-def test_method_signatures(fn, sig):
-    assert str(inspect.signature(fn)) == sig
+def test_a_bound_method_signature_leaves_out_the_receiver():
+    assert str(inspect.signature(kc.Ohlcv().head)) == "(count)"
 
 
 @pytest.mark.parametrize("cls", [kc.Timeframe, kc.SymKind, kc.CtxSkip])

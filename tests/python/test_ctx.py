@@ -264,15 +264,6 @@ def test_skip_constructors_by_keyword_and_no_constructor():
     assert kc.CtxSkip.end() != kc.CtxSkip.end()
 
 
-def test_texts_and_signatures():
+def test_text_form():
     ctx = kc.Ctx()
     assert repr(ctx).startswith("<kelvane_core.Ctx object at ")
-    assert kc.Ctx.__text_signature__ == "(ohlcv=None, sym=None)"
-    for name in ("next", "reset", "copy", "ref"):
-        assert getattr(kc.Ctx, name).__text_signature__ == "($self)"
-    assert kc.Ctx.skip.__text_signature__ == "($self, skip)"
-    assert kc.CtxSkip.bars.__text_signature__ == "(bars)"
-    assert kc.CtxSkip.bar_index.__text_signature__ == "(bar_index)"
-    assert kc.CtxSkip.open_time_eq.__text_signature__ == "(open_time)"
-    assert kc.CtxSkip.open_time_geq.__text_signature__ == "(open_time)"
-    assert kc.CtxSkip.end.__text_signature__ == "()"

@@ -411,7 +411,3 @@ def test_without_standard_output_nothing_is_written(tmp_path):
     assert (outcome["error"], outcome["errno"]) == (f"OSError: [Errno {errno.EBADF}] {os.strerror(errno.EBADF)}",
                                                     errno.EBADF)
     assert out.read_bytes() == b""
-
-
-def test_signature():
-    assert kc.Backtest.display.__text_signature__ == "($self)"

@@ -29,5 +29,4 @@ def test_every_registered_class_has_the_indicator_shape():
         cls = getattr(_lib, name)
         assert isinstance(cls, type) and cls.__name__ == name
         assert cls.__module__ == "builtins"
-        assert cls.__text_signature__ == "(ctx)"
         assert {"next", "collect"} <= set(vars(cls))

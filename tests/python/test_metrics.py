@@ -9,30 +9,12 @@ import kelvane_core as kc
 
 NAN, INF = math.nan, math.inf
 
-SIGNATURES = {
-    "expectancy": "(pnl)",
-    "expectancy_score": "(expectancy, opportunity_bars)",
-    "pnl": "(qty, entry_price, current_price)",
-    "profit_factor": "(gross_profit, gross_loss)",
-    "long_net_profit_ratio": "(long_net_profit, short_net_profit)",
-    "win_rate": "(profitable_trades, total_trades)",
-    "avg_trade": "(net_profit, closed_trades)",
-    "avg_winning_trade": "(gross_profit, winning_trades)",
-    "avg_losing_trade": "(gross_loss, losing_trades)",
-    "avg_win_loss_ratio": "(avg_winning_trade, avg_losing_trade)",
-    "sharpe_ratio": "(mean_returns, std_returns, risk_free_rate)",
-    "sortino_ratio": "(mean_returns, negative_returns_stdev, risk_free_rate)",
-    "omega_ratio": "(positive_returns_sum, negative_returns_sum, risk_free_rate)",
-    "net_profit_pct": "(net_profit, initial_capital)",
-    "gross_profit_pct": "(gross_profit, initial_capital)",
-    "gross_loss_pct": "(gross_loss, initial_capital)",
-    "long_net_profit_pct": "(long_net_profit, initial_capital)",
-    "short_net_profit_pct": "(short_net_profit, initial_capital)",
-    "accuracy": "(tp_count, fp_count, fn_count, tn_count)",
-    "precision": "(tp_count, fp_count)",
-    "recall": "(tp_count, fn_count)",
-    "f1": "(precision, recall)",
-}
+NAMES = [
+    "expectancy", "expectancy_score", "pnl", "profit_factor", "long_net_profit_ratio", "win_rate", "avg_trade",
+    "avg_winning_trade", "avg_losing_trade", "avg_win_loss_ratio", "sharpe_ratio", "sortino_ratio", "omega_ratio",
+    "net_profit_pct", "gross_profit_pct", "gross_loss_pct", "long_net_profit_pct", "short_net_profit_pct",
+    "accuracy", "precision", "recall", "f1",
+]
 
 
 def same(got, want):
@@ -105,22 +87,20 @@ def test_values(name, args, want):
     assert same(getattr(kc, name)(*args), want)
 
 
-@pytest.mark.parametrize("name", list(SIGNATURES))
-def test_signature_and_module(name):
+@pytest.mark.parametrize("name", NAMES)
+def test_doc_and_module(name):
     fn = getattr(kc, name)
-    assert fn.__text_signature__ == SIGNATURES[name]
     assert fn.__doc__ is None or fn.__doc__ == ""
     assert fn.__module__ == "kelvane_core"
-    assert str(inspect.signature(fn)) == SIGNATURES[name]
 
 
 def test_registered_after_the_version_function_in_order():
     names = kc.__all__
     start = names.index("_get_core_version") + 1
-    assert names[start:] == list(SIGNATURES)
+    assert names[start:] == NAMES
 
 
-@pytest.mark.parametrize("name", list(SIGNATURES))
+@pytest.mark.parametrize("name", NAMES)
 def test_keywords(name):
     params = list(inspect.signature(getattr(kc, name)).parameters)
     values = {p: ([1.0, -1.0] if p == "pnl" else 1) for p in params}

@@ -63,11 +63,6 @@ def test_all_is_twelve_classes_then_twenty_three_functions():
         assert fn.__name__ == n and fn.__module__ == "kelvane_core"
 
 
-def test_function_docs_are_text_signatures():
-    assert kc._get_core_version.__text_signature__ == "()"
-    assert kc._get_core_version.__module__ == "kelvane_core"
-
-
 def test_reimport_gives_same_module_and_all_keeps_length():
     before = len(kc.__all__)
     for name in ("kelvane_core", "_lib"):

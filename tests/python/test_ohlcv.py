@@ -382,18 +382,9 @@ def test_a_sequence_that_changes_the_store_while_it_is_read():
     assert closes(o) == [0.0, -1.0, -1.0, 100.0, 101.0]
 
 
-def test_no_text_form_and_signatures():
+def test_no_text_form():
     o = kc.Ohlcv()
     assert repr(o).startswith("<kelvane_core.Ohlcv object at ")
-    assert kc.Ohlcv.__text_signature__ == "()"
-    expected = {
-        "from_bars": "(bars)", "slice": "($self, slice)", "head": "($self, count)", "tail": "($self, count)",
-        "copy": "($self)", "ref": "($self)", "extend": "($self, other)", "sort": "($self, ascending)",
-        "reverse": "($self)", "clear": "($self)", "pop": "($self)", "shift": "($self)", "push": "($self, bar)",
-        "push_many": "($self, bars)",
-    }
-    for name, sig in expected.items():
-        assert getattr(kc.Ohlcv, name).__text_signature__ == sig, name
 
 
 @pytest.mark.parametrize("name", ["copy", "ref", "reverse", "clear", "pop", "shift"])

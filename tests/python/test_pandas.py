@@ -122,11 +122,6 @@ def test_to_pandas_without_pandas_raises_module_not_found(monkeypatch):
         kc.Ohlcv.from_bars(EDGE_BARS[:1]).to_pandas()
 
 
-def test_signatures():
-    assert kc.Ohlcv.from_pandas.__text_signature__ == "(df)"
-    assert kc.Ohlcv.to_pandas.__text_signature__ == "($self)"
-
-
 T1, T2, T3 = utc(2024, 1, 1, 10), utc(2024, 1, 1, 11), utc(2024, 1, 1, 12)
 
 

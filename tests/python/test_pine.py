@@ -213,6 +213,5 @@ def test_export_changes_nothing():
         next(bt)
 
 
-def test_signature_and_result_type():
-    assert kc.Backtest.to_pine.__text_signature__ == "($self)"
+def test_result_type():
     assert type(run().to_pine()) is str

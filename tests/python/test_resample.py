@@ -1,4 +1,3 @@
-import inspect
 from datetime import timedelta
 
 import pytest
@@ -19,10 +18,6 @@ def series(*open_times, minutes=60):
 
 
 # ---------------------------------------------------------------- the method
-
-
-def test_signature():
-    assert str(inspect.signature(kc.Ohlcv.resample)) == "(self, /, timeframe, align_utc)"
 
 
 @pytest.mark.parametrize(

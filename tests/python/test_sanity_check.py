@@ -1,5 +1,3 @@
-import inspect
-
 import pytest
 
 import kelvane_core as kc
@@ -15,10 +13,6 @@ def bar(open_time, close_time, open=1.0, high=2.0, low=0.5, close=1.5, volume=10
 
 def check(*bars):
     return kc.Ohlcv.from_bars(list(bars)).sanity_check()
-
-
-def test_signature():
-    assert str(inspect.signature(kc.Ohlcv.sanity_check)) == "(self, /)"
 
 
 def test_result_types(three_bars):

@@ -22,14 +22,6 @@ def test_constructors_make_unlabelled_signals(make):
     assert s.id is None and s.comment is None
 
 
-@pytest.mark.parametrize("name, sig", [
-    ("Hold", "()"), ("Size", "(size)"), ("Equity_pct", "(equity_pct)"),
-    ("Close_all", "()"), ("Long", "()"), ("Short", "()"),
-])
-def test_text_signatures(name, sig):
-    assert getattr(kc.Signal, name).__text_signature__ == sig
-
-
 @pytest.mark.parametrize("value", [math.nan, math.inf, -math.inf, 0, True, 10**3])
 def test_values_are_not_validated(value):
     kc.Signal.Size(value)

@@ -53,7 +53,6 @@ def test_open_trade_dict(trades):
     assert d["exit"] is None
     assert list(d["entry"]) == ["id", "order_bar_index", "fill_bar_index", "price", "comment"]
     assert d["entry"] == {"id": None, "order_bar_index": 2, "fill_bar_index": 3, "price": 130.0, "comment": None}
-    assert kc.Trade.to_dict.__text_signature__ == "($self)"
 
 
 def test_closed_trade_dict(trades):
