@@ -108,20 +108,20 @@ double value_at(const FloatSeries& x, OptInt offset) {
   return offset.present ? x[static_cast<uint64_t>(-offset.value)] : kNaN;
 }
 
-double tr(const rt::RuntimeCtx& rt, bool handle_na) {
-  const double h = rt.high[0], l = rt.low[0];
-  const bool has_previous = rt.high.size() >= 2 && rt.low.size() >= 2 && rt.close.size() >= 2;
-  if (!has_previous || rt::na(rt.high[1]) || rt::na(rt.low[1]) || rt::na(rt.close[1]))
-    return handle_na ? h - l : kNaN;
-  const double c1 = rt.close[1];
+double tr(const HighLowClose& bars, bool handle_na) {
+  const FloatSeries &high = bars.high, &low = bars.low, &close = bars.close;
+  const double h = high[0], l = low[0];
+  const bool has_previous = high.size() >= 2 && low.size() >= 2 && close.size() >= 2;
+  if (!has_previous || rt::na(high[1]) || rt::na(low[1]) || rt::na(close[1])) return handle_na ? h - l : kNaN;
+  const double c1 = close[1];
   const double range = h - l, up = std::fabs(h - c1), down = std::fabs(l - c1);
   if (rt::na(range) || rt::na(up) || rt::na(down)) return kNaN;
   return std::max(std::max(range, up), down);
 }
 
-double atr(AtrState& state, const rt::RuntimeCtx& rt, std::optional<int64_t> length) {
+double atr(AtrState& state, const HighLowClose& bars, std::optional<int64_t> length) {
   state.tr.next();
-  state.tr.set(tr(rt, true));
+  state.tr.set(tr(bars, true));
   std::optional<double> alpha;
   if (length) alpha = 1.0 / static_cast<double>(*length);
   return state.ema.update(state.tr, length, alpha);

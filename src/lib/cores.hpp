@@ -10,13 +10,14 @@
 #include <cstdint>
 #include <optional>
 
-#include "runtime/ctx.hpp"
+#include "runtime/builtin_reads.hpp"
 #include "runtime/series.hpp"
 
 namespace kv::lib {
 
 using rt::BoolNa;
 using rt::FloatSeries;
+using rt::HighLowClose;
 using rt::OptInt;
 
 // Sum of the last n inputs, kept incrementally.
@@ -86,7 +87,7 @@ inline double lowest_value(ExtremeOffsetState& state, const FloatSeries& x, int6
 // True range of the current bar from the high, low and close series of the
 // runtime context (which already holds the current bar). Without a usable
 // previous bar it is high - low when handle_na is set, else NaN.
-double tr(const rt::RuntimeCtx& rt, bool handle_na);
+double tr(const HighLowClose& bars, bool handle_na);
 
 // Average true range: the true ranges smoothed as rma (alpha = 1 / length).
 struct AtrState {
@@ -95,7 +96,7 @@ struct AtrState {
 };
 // One step of the average true range; an absent length gives NaN (the true
 // range is still recorded).
-double atr(AtrState& state, const rt::RuntimeCtx& rt, std::optional<int64_t> length);
+double atr(AtrState& state, const HighLowClose& bars, std::optional<int64_t> length);
 
 // Mean absolute deviation of the last `length` elements of src from their
 // window mean. Updates `sum` with src[0] entering and src[length] leaving;

@@ -64,9 +64,9 @@ struct VolumeOscillatorState : IndicatorState {
   EmaState long_average;
 };
 
-void volume_oscillator_step(VolumeOscillatorState& s, const Args& a, Result& r) {
-  const double short_ema = s.short_average.update(s.rt.volume, length_or(a[0], 5));
-  const double long_ema = s.long_average.update(s.rt.volume, length_or(a[1], 10));
+void volume_oscillator_step(VolumeOscillatorState& s, Bars<builtin::kVolume> bars, const Args& a, Result& r) {
+  const double short_ema = s.short_average.update(bars.volume(), length_or(a[0], 5));
+  const double long_ema = s.long_average.update(bars.volume(), length_or(a[1], 10));
   r.f[0] = 100.0 * ((short_ema - long_ema) / long_ema);
 }
 

@@ -20,7 +20,12 @@ struct Signature {
 
 class Args {
  public:
-  Args(const Signature& sig, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames);
+  // Positional arguments are bound in place; keywords, when there are any, by name.
+  Args(const Signature& sig, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) : sig_(sig) {
+    if (nargs > sig.count) fail_arity(nargs);
+    for (Py_ssize_t i = 0; i < nargs; ++i) slots_[i] = args[i];
+    if (kwnames) bind_keywords(args + nargs, kwnames);
+  }
   Args(const Signature& sig, PyObject* tuple, PyObject* dict);
 
   // Borrowed argument, or nullptr when it was left out.
@@ -56,6 +61,7 @@ class Args {
   UtcDateTime instant(int i) const { return convert(i, to_instant); }
 
  private:
+  void bind_keywords(PyObject* const* values, PyObject* kwnames);
   void bind_keyword(PyObject* key, PyObject* value);
   [[noreturn]] void fail_arity(Py_ssize_t given) const;
 

@@ -1,7 +1,8 @@
 #pragma once
 // The runtime context of one indicator: records the bar under the shared
-// cursor in twelve built-in series at every computation step.
+// cursor in the built-in series at every computation step.
 #include "core/ctx.hpp"
+#include "runtime/builtins.hpp"
 #include "runtime/series.hpp"
 
 namespace kv::rt {
@@ -36,23 +37,32 @@ class DerivedPriceSeries {
   const FloatSeries& close_;
 };
 
+// The built-in series, recorded at every computation step from the bar under
+// the cursor. A context records the series it is made for and no others (an
+// indicator's those its step reads); the ones it does not record stay empty.
 class RuntimeCtx {
  public:
-  explicit RuntimeCtx(SharedCtx ctx) : ctx_(std::move(ctx)) {}
+  explicit RuntimeCtx(SharedCtx ctx, BuiltinSet readable = builtin::kAll)
+      : ctx_(std::move(ctx)), recorded_(recorded_for(readable)), stored_(stored_for(readable)) {}
   // The derived series refer to this context's own series.
   RuntimeCtx(const RuntimeCtx&) = delete;
   RuntimeCtx& operator=(const RuntimeCtx&) = delete;
 
-  // What one step records: the bar under the cursor, its index and the bar count.
-  using BarRead = kv::ctx::CurrentBar;
-  // Reads the bar under the cursor; fails (changing nothing) when there is none.
-  BarRead read() const { return kv::ctx::current(*ctx_); }
-  // Record one bar into all twelve series (one element each).
-  void record(const BarRead& read);
-  // Room for n more bars in every series, so a long run does not regrow them.
+  // One computation step of the runtime: records the bar under the cursor.
+  // Fails, changing nothing, when there is none, even when nothing is recorded.
+  void update() {
+    kv::ctx::with_current(*ctx_, [this](const OhlcvBar& bar, uint64_t index, uint64_t count) {
+      record(bar, index, count);
+    });
+  }
+  // Records one bar (one element in each recorded series): the bar, its
+  // index and the store's bar count.
+  void record(const OhlcvBar& bar, uint64_t index, uint64_t count) {
+    if (stored_ != builtin::kNone) record_stored(bar, index, count);
+  }
+  // Room for n more bars in every recorded series, so a long run does not regrow them.
   void reserve_more(uint64_t n);
-  // read() then record(): one computation step of the runtime.
-  void update() { record(read()); }
+  BuiltinSet recorded() const { return recorded_; }
 
   const SharedCtx& handle() const { return ctx_; }
 
@@ -64,7 +74,11 @@ class RuntimeCtx {
   IntSeries open_time, close_time;
 
  private:
+  void record_stored(const OhlcvBar& bar, uint64_t index, uint64_t count);
+
   SharedCtx ctx_;
+  BuiltinSet recorded_;
+  BuiltinSet stored_;
 };
 
 }  // namespace kv::rt

@@ -53,3 +53,20 @@ TEST(IntDiv, TruncatesAndGuards) {
   EXPECT_FALSE(int_div(OptInt::none(), OptInt::of(2)).present);
   EXPECT_THROW(int_div(OptInt::of(std::numeric_limits<int64_t>::min()), OptInt::of(-1)), kv::Error);
 }
+
+// Values and presence flags share one block; growing it moves the flags
+// behind the values, and every element must read back as it was written.
+TEST(Series, OptionalIntegersKeepValueAndPresenceAcrossGrowth) {
+  IntSeries s;
+  auto expected = [](uint64_t i) { return i % 3 == 0 ? OptInt::none() : OptInt::of(static_cast<int64_t>(i) * -7); };
+  for (uint64_t i = 0; i < 40; ++i) s.push(expected(i));
+  s.reserve_more(1000);
+  for (uint64_t i = 40; i < 2000; ++i) {
+    s.next();
+    s.set(expected(i));
+  }
+  ASSERT_EQ(s.size(), 2000u);
+  for (uint64_t k = 0; k < 2000; ++k) ASSERT_EQ(s[k], expected(1999 - k)) << k;
+  s.next();
+  EXPECT_EQ(s[0], expected(1999));
+}
