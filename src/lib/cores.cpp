@@ -66,29 +66,52 @@ double rate_of_change(const FloatSeries& x, int64_t n) {
 
 namespace {
 
-template <class Better>
-OptInt extreme_offset(ExtremeOffsetState& state, const FloatSeries& x, int64_t length, Better better) {
+// The extreme of first and the n - 1 values before newest, NaN values
+// skipped (first is a number). beats(v, m) picks v when it is strictly better
+// than m and m otherwise, so a NaN v never wins. Four running extremes apart
+// keep the comparisons from waiting on each other.
+template <class Beats>
+double extreme_of(const double* newest, uint64_t n, double first, Beats beats) {
+  double m0 = first, m1 = first, m2 = first, m3 = first;
+  uint64_t k = 1;
+  for (; k + 4 <= n; k += 4) {
+    m0 = beats(*(newest - k), m0);
+    m1 = beats(*(newest - (k + 1)), m1);
+    m2 = beats(*(newest - (k + 2)), m2);
+    m3 = beats(*(newest - (k + 3)), m3);
+  }
+  for (; k < n; ++k) m0 = beats(*(newest - k), m0);
+  return beats(beats(m1, m0), beats(m3, m2));
+}
+
+template <class Better, class Beats>
+OptInt extreme_offset(ExtremeOffsetState& state, const FloatSeries& x, int64_t length, Better better, Beats beats) {
   ++state.bar_count;
   if (state.warmup && state.bar_count < length) return OptInt::none();
   double best = x[0];
   uint64_t best_offset = 0;
-  const auto visit = [&](uint64_t k) {
-    if (k >= x.size()) return;
-    const double v = x[k];
-    if (rt::na(v) || rt::na(best)) return;
-    if (better(v, best)) {
-      best = v;
-      best_offset = k;
-    }
-  };
   if (length >= 2) {
-    // Offsets 1 .. length - 1; those beyond the history do not exist.
+    // Visiting offsets 1 .. length - 1 in turn, a value at least as good as
+    // the best so far replaces it, so the result is the oldest offset holding
+    // the extreme. A NaN current value is never replaced, and a NaN older
+    // value never counts. Offsets beyond the history do not exist.
+    if (rt::na(best)) return OptInt::of(0);
     const uint64_t end = std::min<uint64_t>(static_cast<uint64_t>(length), x.size());
-    for (uint64_t k = 1; k < end; ++k) visit(k);
+    const double* newest = x.values().begin() + (x.size() - 1);
+    const double extreme = extreme_of(newest, end, best, beats);
+    for (uint64_t k = end - 1; k >= 1; --k)
+      if (*(newest - k) == extreme) return OptInt::of(-static_cast<int64_t>(k));
   } else if (length <= 0) {
     // The downward visit from 1 towards length - 1 stops at 0, the lowest offset.
-    visit(1);
-    visit(0);
+    for (uint64_t k : {uint64_t{1}, uint64_t{0}}) {
+      if (k >= x.size()) continue;
+      const double v = x[k];
+      if (rt::na(v) || rt::na(best)) continue;
+      if (better(v, best)) {
+        best = v;
+        best_offset = k;
+      }
+    }
   }
   return OptInt::of(-static_cast<int64_t>(best_offset));
 }
@@ -96,11 +119,15 @@ OptInt extreme_offset(ExtremeOffsetState& state, const FloatSeries& x, int64_t l
 }  // namespace
 
 OptInt highestbars(ExtremeOffsetState& state, const FloatSeries& x, int64_t length) {
-  return extreme_offset(state, x, length, [](double v, double best) { return v >= best; });
+  return extreme_offset(
+      state, x, length, [](double v, double best) { return v >= best; },
+      [](double v, double m) { return v > m ? v : m; });
 }
 
 OptInt lowestbars(ExtremeOffsetState& state, const FloatSeries& x, int64_t length) {
-  return extreme_offset(state, x, length, [](double v, double best) { return v <= best; });
+  return extreme_offset(
+      state, x, length, [](double v, double best) { return v <= best; },
+      [](double v, double m) { return v < m ? v : m; });
 }
 
 double value_at(const FloatSeries& x, OptInt offset) {

@@ -111,37 +111,59 @@ PyObject* new_tuple(Make&&... make) {
   return t.release();
 }
 
-PyObject* new_result(ResultKind kind, const Result& r) {
-  switch (kind) {
-    case ResultKind::Float: return new_float(r.f[0]);
-    case ResultKind::BoolNa: return new_bool_na(r.b);
-    case ResultKind::OptInt:
-    case ResultKind::Int: return new_opt_int(r.i);
-    case ResultKind::Float2:
-      return new_tuple([&] { return new_float(r.f[0]); }, [&] { return new_float(r.f[1]); });
-    case ResultKind::FloatInt:
-      return new_tuple([&] { return new_float(r.f[0]); }, [&] { return new_opt_int(r.i); });
-    case ResultKind::Float3:
-      return new_tuple([&] { return new_float(r.f[0]); }, [&] { return new_float(r.f[1]); },
-                       [&] { return new_float(r.f[2]); });
-  }
-  return new_opt_int(OptInt::none());
+template <ResultKind K>
+PyObject* new_result(const Result& r) {
+  if constexpr (K == ResultKind::Float) return new_float(r.f[0]);
+  if constexpr (K == ResultKind::BoolNa) return new_bool_na(r.b);
+  if constexpr (K == ResultKind::OptInt || K == ResultKind::Int) return new_opt_int(r.i);
+  if constexpr (K == ResultKind::Float2)
+    return new_tuple([&] { return new_float(r.f[0]); }, [&] { return new_float(r.f[1]); });
+  if constexpr (K == ResultKind::FloatInt)
+    return new_tuple([&] { return new_float(r.f[0]); }, [&] { return new_opt_int(r.i); });
+  if constexpr (K == ResultKind::Float3)
+    return new_tuple([&] { return new_float(r.f[0]); }, [&] { return new_float(r.f[1]); },
+                     [&] { return new_float(r.f[2]); });
 }
 
 // The result list of a collect, each result written into its slot as the
 // loop computes it.
+template <ResultKind K>
 class ResultList {
  public:
-  explicit ResultList(ResultKind kind) : kind_(kind) {}
   void begin(uint64_t n) { list_ = py::new_list(static_cast<Py_ssize_t>(n)); }
-  void push(const Result& r) { PyList_SetItem(list_.get(), next_++, new_result(kind_, r)); }
+  void push(const Result& r) { PyList_SetItem(list_.get(), next_++, new_result<K>(r)); }
   PyObject* release() { return list_.release(); }
 
  private:
-  ResultKind kind_;
   Ref list_;
   Py_ssize_t next_ = 0;
 };
+
+template <ResultKind K>
+PyObject* collect_list(const IndicatorDef& def, IndicatorState& state, CtxRecord& cursor, const Args& scalars,
+                       const CollectInputs& inputs) {
+  ResultList<K> results;
+  run_collect(def, state, cursor, scalars, inputs, results);
+  return results.release();
+}
+
+// Each result kind has its own loop, so the kind is decided once per collect.
+template <ResultKind... Kinds>
+struct ByKind {
+  static PyObject* next_result(ResultKind kind, const Result& r) {
+    PyObject* out = nullptr;
+    ((kind == Kinds ? (out = new_result<Kinds>(r), true) : false) || ...);
+    return out;
+  }
+  static PyObject* collect(ResultKind kind, const IndicatorDef& def, IndicatorState& state, CtxRecord& cursor,
+                           const Args& scalars, const CollectInputs& inputs) {
+    PyObject* out = nullptr;
+    ((kind == Kinds ? (out = collect_list<Kinds>(def, state, cursor, scalars, inputs), true) : false) || ...);
+    return out;
+  }
+};
+using AllKinds = ByKind<ResultKind::Float, ResultKind::BoolNa, ResultKind::OptInt, ResultKind::Int,
+                        ResultKind::Float2, ResultKind::FloatInt, ResultKind::Float3>;
 
 const ClassData& class_of(PyObject* self) {
   return *static_cast<PyIndicator*>(py::as_object(self)->value)->cls;
@@ -153,7 +175,7 @@ PyObject* next_entry(PyObject* self, PyObject* const* args, Py_ssize_t nargs, Py
     py::Args a(cls.next_sig, args, nargs, kwnames);
     py::ExclusiveRef<PyIndicator> ind(self);
     const Args values = convert_args(*cls.def, a, false, nullptr);
-    return new_result(cls.def->result, run_step(*cls.def, *ind->state, values));
+    return AllKinds::next_result(cls.def->result, run_step(*cls.def, *ind->state, values));
   } catch (...) {
     py::set_error_from_current_exception();
     return nullptr;
@@ -169,9 +191,7 @@ PyObject* collect_entry(PyObject* self, PyObject* const* args, Py_ssize_t nargs,
     const Args scalars = convert_args(*cls.def, a, true, &inputs);
     // No collection may run (and with it Python code) while the loop holds the cursor.
     py::GcPause pause;
-    ResultList results(cls.def->result);
-    run_collect(*cls.def, *ind->state, *ind->collect_handle, scalars, inputs, results);
-    return results.release();
+    return AllKinds::collect(cls.def->result, *cls.def, *ind->state, *ind->collect_handle, scalars, inputs);
   } catch (...) {
     py::set_error_from_current_exception();
     return nullptr;

@@ -70,7 +70,7 @@ class OptIntBuffer {
   OptIntBuffer() = default;
   OptIntBuffer(const OptIntBuffer&) = delete;
   OptIntBuffer& operator=(const OptIntBuffer&) = delete;
-  ~OptIntBuffer() { detail::free_bytes(data_); }
+  ~OptIntBuffer() { detail::free_bytes(data_, cap_ * kElementBytes); }
 
   void push_back(OptInt x) {
     if (size_ == cap_) grow(size_ + 1);
