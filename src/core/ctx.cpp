@@ -4,15 +4,9 @@
 
 namespace kv {
 
-void BorrowFlag::take_shared() {
-  if (state_ < 0) fail_runtime("Already mutably borrowed");
-  ++state_;
-}
+void BorrowFlag::fail_shared() { fail_runtime("Already mutably borrowed"); }
 
-void BorrowFlag::take_exclusive() {
-  if (state_ != 0) fail_runtime("Already borrowed");
-  state_ = -1;
-}
+void BorrowFlag::fail_exclusive() { fail_runtime("Already borrowed"); }
 
 namespace ctx {
 

@@ -13,13 +13,22 @@ namespace kv {
 // Many shared borrows or one exclusive borrow; a conflict is an error, never a wait.
 class BorrowFlag {
  public:
-  void take_shared();
+  // Inline: every call into an indicator and every per-bar read takes one.
+  void take_shared() {
+    if (state_ < 0) fail_shared();
+    ++state_;
+  }
   void release_shared() noexcept { --state_; }
-  void take_exclusive();
+  void take_exclusive() {
+    if (state_ != 0) fail_exclusive();
+    state_ = -1;
+  }
   void release_exclusive() noexcept { state_ = 0; }
   bool is_free() const noexcept { return state_ == 0; }
 
  private:
+  [[noreturn]] static void fail_shared();
+  [[noreturn]] static void fail_exclusive();
   int32_t state_ = 0;  // -1 exclusive, n > 0 shared
 };
 

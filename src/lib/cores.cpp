@@ -25,11 +25,6 @@ double EmaState::update(const FloatSeries& x, std::optional<int64_t> n, std::opt
   return result;
 }
 
-double swma(const FloatSeries& x) {
-  const double t3 = x[3] / 6, t2 = (x[2] + x[2]) / 6, t1 = (x[1] + x[1]) / 6, t0 = x[0] / 6;
-  return t0 + (t1 + (t3 + t2));
-}
-
 namespace {
 
 // A window of n elements that the history can fill: 1 <= n <= x.size().
@@ -136,7 +131,7 @@ double value_at(const FloatSeries& x, OptInt offset) {
 }
 
 double tr(const HighLowClose& bars, bool handle_na) {
-  const FloatSeries &high = bars.high, &low = bars.low, &close = bars.close;
+  const rt::RecentView &high = bars.high, &low = bars.low, &close = bars.close;
   const double h = high[0], l = low[0];
   const bool has_previous = high.size() >= 2 && low.size() >= 2 && close.size() >= 2;
   if (!has_previous || rt::na(high[1]) || rt::na(low[1]) || rt::na(close[1])) return handle_na ? h - l : kNaN;
@@ -147,8 +142,7 @@ double tr(const HighLowClose& bars, bool handle_na) {
 }
 
 double atr(AtrState& state, const HighLowClose& bars, std::optional<int64_t> length) {
-  state.tr.next();
-  state.tr.set(tr(bars, true));
+  state.tr.push(tr(bars, true));
   std::optional<double> alpha;
   if (length) alpha = 1.0 / static_cast<double>(*length);
   return state.ema.update(state.tr, length, alpha);

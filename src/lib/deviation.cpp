@@ -12,7 +12,7 @@ struct TrState : IndicatorState {
   using IndicatorState::IndicatorState;
 };
 
-void tr_step(TrState&, Bars<builtin::kHighLowClose> bars, const Args& a, Result& r) {
+void tr_step(TrState&, RecentBars<builtin::kHighLowClose> bars, const Args& a, Result& r) {
   r.f[0] = tr(bars.high_low_close(), flag_or(a[0], true));
 }
 
@@ -21,7 +21,7 @@ struct AtrClassState : IndicatorState {
   AtrState atr;
 };
 
-void atr_step(AtrClassState& s, Bars<builtin::kHighLowClose> bars, const Args& a, Result& r) {
+void atr_step(AtrClassState& s, RecentBars<builtin::kHighLowClose> bars, const Args& a, Result& r) {
   r.f[0] = atr(s.atr, bars.high_low_close(), length_or(a[0], kDefaultLength));
 }
 

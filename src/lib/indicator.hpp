@@ -60,16 +60,20 @@ namespace builtin = rt::builtin;
 using rt::HighLowClose;
 
 // The built-in series a step reads: a step that reads any takes them as its
-// second parameter, step(State&, Bars<set>, const Args&, Result&), and its
-// definition records those series and no others. Reading one outside the set
-// does not compile.
-template <rt::BuiltinSet Reads>
-using Bars = rt::BuiltinReads<Reads>;
+// second parameter, step(State&, Bars<history, recent>, const Args&, Result&),
+// and its definition records those series and no others (see BuiltinReads).
+// Reading one outside the sets does not compile.
+template <rt::BuiltinSet History, rt::BuiltinSet Recent = builtin::kNone>
+using Bars = rt::BuiltinReads<History, Recent>;
+// A step that reads float series a few bars back at most.
+template <rt::BuiltinSet Recent>
+using RecentBars = rt::BuiltinReads<builtin::kNone, Recent>;
 
 // Every indicator state starts with its runtime context, which its step sees
 // only through its Bars.
 struct IndicatorState {
-  IndicatorState(SharedCtx c, rt::BuiltinSet recorded) : rt_(std::move(c), recorded) {}
+  IndicatorState(SharedCtx c, rt::BuiltinSet recorded, rt::BuiltinSet recent)
+      : rt_(std::move(c), recorded, recent) {}
   virtual ~IndicatorState() = default;
 
  private:
@@ -94,9 +98,10 @@ struct IndicatorDef {
   std::array<ParamDef, kMaxParams> params;
   int nparams;
   ResultKind result;
-  rt::BuiltinSet reads;  // the built-in series the step reads
+  rt::BuiltinSet reads;         // the built-in series whose history the step reads
+  rt::BuiltinSet reads_recent;  // the float ones it reads a few bars back at most
   // A new state whose runtime context records the series the step reads and
-  // those of `also_recorded`.
+  // the histories of `also_recorded`.
   std::unique_ptr<IndicatorState> (*make)(SharedCtx, rt::BuiltinSet also_recorded);
   // Checks the scalar arguments before anything changes; may be null.
   void (*validate)(const Args&);
@@ -117,18 +122,18 @@ template <class S>
 struct StepShape<void (*)(S&, const Args&, Result&)> {
   using State = S;
   static constexpr bool takes_bars = false;
-  static constexpr rt::BuiltinSet reads = builtin::kNone;
+  static constexpr rt::BuiltinSet reads = builtin::kNone, reads_recent = builtin::kNone;
 };
-template <class S, rt::BuiltinSet R>
-struct StepShape<void (*)(S&, Bars<R>, const Args&, Result&)> {
+template <class S, rt::BuiltinSet History, rt::BuiltinSet Recent>
+struct StepShape<void (*)(S&, Bars<History, Recent>, const Args&, Result&)> {
   using State = S;
   static constexpr bool takes_bars = true;
-  static constexpr rt::BuiltinSet reads = R;
+  static constexpr rt::BuiltinSet reads = History, reads_recent = Recent;
 };
 
-template <class S, rt::BuiltinSet Reads>
+template <class S, rt::BuiltinSet Reads, rt::BuiltinSet Recent>
 std::unique_ptr<IndicatorState> make_state(SharedCtx c, rt::BuiltinSet also_recorded) {
-  return std::make_unique<S>(std::move(c), static_cast<rt::BuiltinSet>(Reads | also_recorded));
+  return std::make_unique<S>(std::move(c), static_cast<rt::BuiltinSet>(Reads | also_recorded), Recent);
 }
 
 template <auto Step>
@@ -136,7 +141,7 @@ void step_thunk(IndicatorState& s, const Args& a, Result& r) {
   using Shape = StepShape<decltype(Step)>;
   auto& state = static_cast<typename Shape::State&>(s);
   if constexpr (Shape::takes_bars)
-    Step(state, Bars<Shape::reads>(StateAccess::runtime(s)), a, r);
+    Step(state, Bars<Shape::reads, Shape::reads_recent>(StateAccess::runtime(s)), a, r);
   else
     Step(state, a, r);
 }
@@ -148,8 +153,15 @@ constexpr IndicatorDef define(const char* class_name, ResultKind result, std::ar
                               int nparams, void (*validate)(const Args&) = nullptr) {
   using Shape = StepShape<decltype(Step)>;
   static_assert(std::is_same_v<typename Shape::State, S>, "the step takes another state");
-  return IndicatorDef{class_name, params,   nparams, result, Shape::reads, &make_state<S, Shape::reads>,
-                      validate,   &step_thunk<Step>};
+  return IndicatorDef{class_name,
+                      params,
+                      nparams,
+                      result,
+                      Shape::reads,
+                      Shape::reads_recent,
+                      &make_state<S, Shape::reads, Shape::reads_recent>,
+                      validate,
+                      &step_thunk<Step>};
 }
 
 // The registered indicators, in registration order.

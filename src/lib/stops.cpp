@@ -20,13 +20,13 @@ struct SupertrendState : IndicatorState {
 // The bands only tighten while the trend holds: the lower band rises, the
 // upper band falls, unless the previous close broke through them. The first
 // bar compares with 0.0 and has no previous close.
-void supertrend_step(SupertrendState& s, Bars<builtin::kHighLowClose> bars, const Args& a, Result& r) {
+void supertrend_step(SupertrendState& s, RecentBars<builtin::kHighLowClose> bars, const Args& a, Result& r) {
   const double x = a[0].f, factor = a[1].f;
   const std::optional<int64_t> period = a[2].given ? std::optional(a[2].i) : std::nullopt;
 
   const double previous_upper = rt::nz(s.upper), previous_lower = rt::nz(s.lower);
   const double previous_trend = s.trend, previous_atr = s.atr_value;
-  const double previous_close = bars.close()[1];
+  const double previous_close = bars.recent_close()[1];
 
   const double atr_value = atr(s.atr, bars.high_low_close(), period);
   s.atr_value = atr_value;
@@ -38,7 +38,7 @@ void supertrend_step(SupertrendState& s, Bars<builtin::kHighLowClose> bars, cons
   s.lower = lower;
   s.upper = upper;
 
-  const double close = bars.close()[0];
+  const double close = bars.recent_close()[0];
   int64_t direction;
   if (rt::na(previous_atr))  // also the first bar, which has no previous ATR
     direction = 1;
@@ -66,7 +66,8 @@ struct ChandeKrollState : IndicatorState {
   FloatSeries low_stop;
 };
 
-void chande_kroll_stop_step(ChandeKrollState& s, Bars<builtin::kHighLowClose> bars, const Args& a, Result& r) {
+void chande_kroll_stop_step(ChandeKrollState& s, Bars<builtin::kHigh | builtin::kLow, builtin::kClose> bars,
+                            const Args& a, Result& r) {
   const int64_t atr_length = length_or(a[0], 10);
   const double coeff = factor_or(a[1], 1.0);
   const int64_t stop_length = length_or(a[2], 9);

@@ -39,13 +39,9 @@ void Args::fail_arity(Py_ssize_t given) const {
   throw PyErrorSet{};
 }
 
-PyObject* Args::required(int i) const {
-  if (!slots_[i]) {
-    PyErr_Format(PyExc_TypeError, "%s() missing 1 required positional argument: '%s'", sig_.function,
-                 sig_.names[i]);
-    throw PyErrorSet{};
-  }
-  return slots_[i];
+void Args::fail_missing(int i) const {
+  PyErr_Format(PyExc_TypeError, "%s() missing 1 required positional argument: '%s'", sig_.function, sig_.names[i]);
+  throw PyErrorSet{};
 }
 
 }  // namespace kv::py

@@ -33,7 +33,10 @@ class Args {
   bool given(int i) const { return slots_[i] != nullptr && slots_[i] != Py_None; }
   const char* name(int i) const { return sig_.names[i]; }
   // The argument, or TypeError when a required one is missing.
-  PyObject* required(int i) const;
+  PyObject* required(int i) const {
+    if (!slots_[i]) fail_missing(i);
+    return slots_[i];
+  }
 
   // Runs a converter on argument i; a TypeError it raises is prefixed with the name.
   template <class F>
@@ -64,6 +67,7 @@ class Args {
   void bind_keywords(PyObject* const* values, PyObject* kwnames);
   void bind_keyword(PyObject* key, PyObject* value);
   [[noreturn]] void fail_arity(Py_ssize_t given) const;
+  [[noreturn]] void fail_missing(int i) const;
 
   const Signature& sig_;
   PyObject* slots_[kMaxArgs] = {};

@@ -15,6 +15,7 @@ inline constexpr BuiltinSet kNone = 0;
 inline constexpr BuiltinSet kAll = (1 << 12) - 1;
 inline constexpr BuiltinSet kHighLowClose = kHigh | kLow | kClose;
 inline constexpr BuiltinSet kDerived = kHl2 | kHlc3 | kHlcc4;
+inline constexpr BuiltinSet kFloats = kOpen | kHighLowClose | kVolume;
 }  // namespace builtin
 
 constexpr bool contains(BuiltinSet set, BuiltinSet subset) { return (set & subset) == subset; }

@@ -3,6 +3,7 @@
 // cursor in the built-in series at every computation step.
 #include "core/ctx.hpp"
 #include "runtime/builtins.hpp"
+#include "runtime/recent.hpp"
 #include "runtime/series.hpp"
 
 namespace kv::rt {
@@ -40,10 +41,15 @@ class DerivedPriceSeries {
 // The built-in series, recorded at every computation step from the bar under
 // the cursor. A context records the series it is made for and no others (an
 // indicator's those its step reads); the ones it does not record stay empty.
+// Of the float series read only a few bars back (`recent`), it keeps the last
+// values where it records no history.
 class RuntimeCtx {
  public:
-  explicit RuntimeCtx(SharedCtx ctx, BuiltinSet readable = builtin::kAll)
-      : ctx_(std::move(ctx)), recorded_(recorded_for(readable)), stored_(stored_for(readable)) {}
+  explicit RuntimeCtx(SharedCtx ctx, BuiltinSet readable = builtin::kAll, BuiltinSet recent = builtin::kNone)
+      : ctx_(std::move(ctx)),
+        recorded_(recorded_for(readable)),
+        stored_(stored_for(readable)),
+        recent_only_(static_cast<BuiltinSet>(recent & builtin::kFloats & ~recorded_)) {}
   // The derived series refer to this context's own series.
   RuntimeCtx(const RuntimeCtx&) = delete;
   RuntimeCtx& operator=(const RuntimeCtx&) = delete;
@@ -59,10 +65,23 @@ class RuntimeCtx {
   // index and the store's bar count.
   void record(const OhlcvBar& bar, uint64_t index, uint64_t count) {
     if (stored_ != builtin::kNone) record_stored(bar, index, count);
+    if (recent_only_ != builtin::kNone) recent_.push(bar);
   }
   // Room for n more bars in every recorded series, so a long run does not regrow them.
   void reserve_more(uint64_t n);
   BuiltinSet recorded() const { return recorded_; }
+  // A float series (one of open .. volume) read a few bars back at most.
+  template <BuiltinSet Series>
+  RecentView recent() const {
+    using namespace builtin;
+    static_assert(Series == kOpen || Series == kHigh || Series == kLow || Series == kClose || Series == kVolume);
+    const bool history = contains(recorded_, Series);
+    if constexpr (Series == kOpen) return {open, history, recent_, RecentValues::kOpen};
+    if constexpr (Series == kHigh) return {high, history, recent_, RecentValues::kHigh};
+    if constexpr (Series == kLow) return {low, history, recent_, RecentValues::kLow};
+    if constexpr (Series == kClose) return {close, history, recent_, RecentValues::kClose};
+    if constexpr (Series == kVolume) return {volume, history, recent_, RecentValues::kVolume};
+  }
 
   const SharedCtx& handle() const { return ctx_; }
 
@@ -79,6 +98,8 @@ class RuntimeCtx {
   SharedCtx ctx_;
   BuiltinSet recorded_;
   BuiltinSet stored_;
+  BuiltinSet recent_only_;
+  RecentValues recent_;  // kept when recent_only_ is not empty
 };
 
 }  // namespace kv::rt

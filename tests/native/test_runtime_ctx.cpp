@@ -100,6 +100,28 @@ TEST(RuntimeCtx, RecordsOnlyTheSeriesItIsMadeFor) {
   EXPECT_TRUE(derived.open.empty() && derived.last_bar_index.empty() && derived.close_time.empty());
 }
 
+// A series read a few bars back only keeps its last values; where the context
+// records its history anyway, the same reads come from the history.
+TEST(RuntimeCtx, KeepsTheLastValuesOfASeriesReadAFewBarsBack) {
+  NewCtx made = ctx::make(new_store({bar(3.0, 1.0, 2.0), bar(4.0, 2.0, 3.0)}), std::nullopt);
+  RuntimeCtx recent(made.ctx, builtin::kNone, builtin::kClose);
+  RuntimeCtx both(made.ctx, builtin::kClose, builtin::kClose);
+  for (int k = 0; k < 2; ++k) {
+    ASSERT_TRUE(ctx::next(*made.ctx));
+    recent.update();
+    both.update();
+  }
+  EXPECT_TRUE(recent.close.empty());
+  EXPECT_EQ(both.close.size(), 2u);
+  for (RuntimeCtx* rt : {&recent, &both}) {
+    const RecentView close = rt->recent<builtin::kClose>();
+    EXPECT_EQ(close.size(), 2u);
+    EXPECT_EQ(close[0], 3.0);
+    EXPECT_EQ(close[1], 2.0);
+    EXPECT_TRUE(std::isnan(close[2]));
+  }
+}
+
 TEST(RuntimeCtx, NoBarUnderTheCursorFailsAlsoWhenNothingIsRecorded) {
   NewCtx made = ctx::make(new_store({bar(3.0, 1.0, 2.0)}), std::nullopt);
   RuntimeCtx none(made.ctx, builtin::kNone);

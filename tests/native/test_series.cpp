@@ -3,7 +3,9 @@
 #include <cmath>
 #include <limits>
 
+#include "core/error.hpp"
 #include "runtime/int.hpp"
+#include "runtime/recent.hpp"
 #include "runtime/series.hpp"
 
 using namespace kv::rt;
@@ -69,4 +71,32 @@ TEST(Series, OptionalIntegersKeepValueAndPresenceAcrossGrowth) {
   for (uint64_t k = 0; k < 2000; ++k) ASSERT_EQ(s[k], expected(1999 - k)) << k;
   s.next();
   EXPECT_EQ(s[0], expected(1999));
+}
+
+// The last values of a series read as the series reads them: the same value
+// k bars back, NaN past the start, and a read further back than it keeps is
+// an error, never a silent NaN.
+TEST(RecentValues, ReadsTheLastValuesAsTheSeriesDoes) {
+  FloatSeries close, volume;
+  RecentValues recent;
+  for (int i = 0; i < 11; ++i) {
+    kv::OhlcvBar b;
+    b.close = i % 4 == 2 ? std::nan("") : 1.5 * i;
+    b.volume = -2.0 * i;
+    close.push(b.close);
+    volume.push(b.volume);
+    recent.push(b);
+    ASSERT_EQ(recent.size(), close.size());
+    for (uint64_t k = 0; k < kRecentBars; ++k) {
+      if (std::isnan(close[k]))
+        EXPECT_TRUE(std::isnan(recent.at(RecentValues::kClose, k))) << i << " " << k;
+      else
+        EXPECT_EQ(recent.at(RecentValues::kClose, k), close[k]) << i << " " << k;
+      if (!std::isnan(volume[k])) EXPECT_EQ(recent.at(RecentValues::kVolume, k), volume[k]) << i << " " << k;
+    }
+  }
+  EXPECT_THROW(recent.at(RecentValues::kClose, kRecentBars), kv::Error);
+  RecentValues fresh;
+  fresh.push(kv::OhlcvBar{});
+  EXPECT_TRUE(std::isnan(fresh.at(RecentValues::kOpen, kRecentBars + 5)));
 }
