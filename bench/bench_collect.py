@@ -2,7 +2,8 @@
 interleaved rounds (medians of the per-round ratios):
 
 - sma(14) with a list input, and with a float64 ndarray, against pandas
-  rolling(14).mean();
+  rolling(14).mean(); beside it the floor of any list-in, list-out call,
+  reading the list into doubles and building the list of floats in C;
 - rsi(14), atr(14) and macd against pandas' own formula for the same
   indicator (Wilder's smoothing and exponential means, adjust=False);
 - bollinger_bands, donchian_channel and supertrend against the floor of their
@@ -72,13 +73,19 @@ def main():
         assert abs(ours - theirs) < 1e-6 * max(1.0, abs(theirs)), (name, ours, theirs)
 
     print(f"collect over {N:,} bars, {ROUNDS} interleaved rounds, medians")
+    packed = c.tobytes()
     times = interleaved({
         "pandas rolling": lambda: cs.rolling(14).mean(),
         "sma list": lambda: fresh("Incr_fn_sma_a116cc").collect(closes, 14),
         "sma ndarray": lambda: fresh("Incr_fn_sma_a116cc").collect(c, 14),
+        "list read": lambda: floor.read_floats(closes),
+        "float list": lambda: floor.float_list(packed),
     }, ROUNDS)
     report("sma(14), list input / pandas rolling(14)", times, "sma list", "pandas rolling", 2.5)
     report("sma(14), float64 ndarray / pandas rolling(14)", times, "sma ndarray", "pandas rolling", 2.0)
+    floor_ratio = median_ratio(times, "list read", "pandas rolling") + median_ratio(times, "float list", "pandas rolling")
+    print(f"  (floor of a list-in, list-out call: list read {median_ns(times, 'list read', N):.1f} + float list "
+          f"{median_ns(times, 'float list', N):.1f} ns/bar = {floor_ratio:.2f} x pandas rolling)")
 
     times = interleaved({
         "pandas rsi": lambda: pandas_rsi(cs),

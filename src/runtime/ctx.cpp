@@ -1,9 +1,6 @@
 #include "runtime/ctx.hpp"
 
-#include <string>
 #include <utility>
-
-#include "core/error.hpp"
 
 namespace kv::rt {
 
@@ -24,10 +21,6 @@ void RuntimeCtx::record_stored(const OhlcvBar& b, uint64_t index, uint64_t count
   if (s & kLastBarIndex) last_bar_index.push(count == 0 ? 0 : static_cast<int64_t>(count - 1));
   if (s & kOpenTime) open_time.push(ms_of(b.open_time));
   if (s & kCloseTime) close_time.push(ms_of(b.close_time));
-}
-
-void fail_read_past_recent(uint64_t k) {
-  fail(ErrKind::Runtime, "a built-in series read " + std::to_string(k) + " bars back keeps no history");
 }
 
 void RuntimeCtx::reserve_more(uint64_t n) {
