@@ -1,11 +1,9 @@
 """`collect` ns per bar for every indicator of `_lib` over 1,000,000 bars,
 beside TA-Lib's function for the same indicator where it has one, with
-pandas' rolling mean as the yardstick, all measured in one run; and the
-memory each indicator keeps per bar (its histories grow by a bar each step),
-from the growth of the resident set while one indicator object is alive."""
-import gc
+pandas' rolling mean as the yardstick, all measured in one run. The memory
+each indicator keeps per bar is bench_memory.py's, measured in fresh
+processes."""
 import inspect
-import os
 
 import numpy as np
 import pandas as pd
@@ -15,11 +13,6 @@ import kelvane_core as kc
 from timing import best_of
 
 N = 1_000_000
-
-
-def rss_bytes():
-    with open("/proc/self/statm") as f:
-        return int(f.read().split()[1]) * os.sysconf("SC_PAGE_SIZE")
 
 
 def per_bar(fn, repeat=3):
@@ -59,7 +52,7 @@ def main():
         calls = talib_calls(talib, o, h, l, c, v)
     except ImportError:
         calls = {}
-    print(f"{'indicator':32} {'collect ns/bar':>15} {'x pandas':>9} {'TA-Lib ns/bar':>14} {'bytes/bar':>10}")
+    print(f"{'indicator':32} {'collect ns/bar':>15} {'x pandas':>9} {'TA-Lib ns/bar':>14}")
     for name in _lib.__all__[1:]:
         cls = getattr(_lib, name)
         short = name[len("Incr_fn_"):-7]
@@ -82,15 +75,7 @@ def main():
 
         ours = per_bar(run, 1)
         theirs = per_bar(calls[short], 3) if short in calls else float("nan")
-        gc.collect()
-        before = rss_bytes()
-        kept = cls(kc.Ctx(ohlcv))
-        results = kept.collect(**kwargs)
-        del results
-        gc.collect()
-        kept_bytes = (rss_bytes() - before) / N
-        del kept
-        print(f"{short:32} {ours:15.1f} {ours / yardstick:9.1f} {theirs:14.1f} {kept_bytes:10.0f}", flush=True)
+        print(f"{short:32} {ours:15.1f} {ours / yardstick:9.1f} {theirs:14.1f}", flush=True)
 
 
 if __name__ == "__main__":

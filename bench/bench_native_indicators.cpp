@@ -18,6 +18,13 @@ kv::ArcOhlcv make_bars(size_t n) {
   return kv::new_store(std::move(bars));
 }
 
+// Counts the results: the native loop's cost without storing them.
+struct Count {
+  uint64_t n = 0;
+  void begin(uint64_t) {}
+  void push(const kv::lib::Result& r) { n += r.i.present; }
+};
+
 void BM_collect_all_indicators(benchmark::State& state) {
   const size_t n = 1'000'000;
   auto store = make_bars(n);
@@ -28,12 +35,13 @@ void BM_collect_all_indicators(benchmark::State& state) {
   for (size_t i = 0; i < n; ++i) closes[i] = 100.0 + static_cast<double>(i % 100);
   for (auto _ : state) {
     auto made = kv::ctx::make(store, std::nullopt);
-    auto ind = def.make(made.ctx);
+    auto ind = kv::lib::new_state(def, made.ctx);
     kv::lib::CollectInputs inputs;
     for (int p = 0; p < def.nparams; ++p) inputs.series[p] = closes;
     kv::lib::Args scalars;
-    auto out = kv::lib::run_collect(def, *ind, *made.ctx, scalars, inputs);
-    benchmark::DoNotOptimize(out.size());
+    Count count;
+    kv::lib::run_collect(def, *ind, *made.ctx, scalars, inputs, count);
+    benchmark::DoNotOptimize(count.n);
   }
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * n));
 }

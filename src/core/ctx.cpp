@@ -4,23 +4,25 @@
 
 namespace kv {
 
-void BorrowFlag::take_shared() {
-  if (state_ < 0) fail_runtime("Already mutably borrowed");
-  ++state_;
-}
+void BorrowFlag::fail_shared() { fail_runtime("Already mutably borrowed"); }
 
-void BorrowFlag::take_exclusive() {
-  if (state_ != 0) fail_runtime("Already borrowed");
-  state_ = -1;
-}
+void BorrowFlag::fail_exclusive() { fail_runtime("Already borrowed"); }
 
 namespace ctx {
+
+namespace {
+void set_reader(CtxRecord& c, std::unique_ptr<OhlcvReader> reader) {
+  c.ohlcv = std::move(reader);
+  const ArcOhlcv* arc = c.ohlcv->as_arc();
+  c.store = arc ? arc->get() : nullptr;
+}
+}  // namespace
 
 NewCtx make(std::optional<ArcOhlcv> ohlcv, std::optional<Sym> sym) {
   ArcOhlcv arc = ohlcv ? std::move(*ohlcv) : new_store();
   auto rec = std::make_shared<CtxRecord>();
   rec->sym = sym ? std::move(*sym) : Sym{};
-  rec->ohlcv = into_box(arc);
+  set_reader(*rec, into_box(arc));
   return {std::move(rec), std::move(arc)};
 }
 
@@ -35,13 +37,12 @@ std::optional<uint64_t> next(CtxRecord& c) {
   return std::nullopt;
 }
 
+void fail_no_bar(uint64_t index) { fail(ErrKind::Index, "No bar at index " + std::to_string(index)); }
+
 CurrentBar current(CtxRecord& c) {
-  SharedBorrowGuard g(c.borrow);
-  CurrentBar r;
-  r.index = c.bar_index;
-  if (!c.ohlcv->get_with_len(r.index, r.bar, r.count))
-    fail(ErrKind::Index, "No bar at index " + std::to_string(r.index));
-  return r;
+  return with_current(c, [](const OhlcvBar& bar, uint64_t index, uint64_t count) {
+    return CurrentBar{bar, index, count};
+  });
 }
 
 void reset(CtxRecord& c) {
@@ -79,7 +80,7 @@ NewCtx copy(CtxRecord& c) {
   SharedBorrowGuard g(c.borrow);
   auto rec = std::make_shared<CtxRecord>();
   rec->sym = c.sym;
-  rec->ohlcv = c.ohlcv->clone_box();
+  set_reader(*rec, c.ohlcv->clone_box());
   rec->bar_index = c.bar_index;
   rec->is_initialized = c.is_initialized;
   ArcOhlcv arc = *rec->ohlcv->as_arc();

@@ -11,14 +11,10 @@ constexpr const char* kReentry = "Bar store is already in use by an operation in
 // Every caller holds the interpreter lock, which already orders the threads
 // that touch a store; the lock state only has to catch re-entry, so plain
 // relaxed loads and stores serve and no read-modify-write is paid per bar.
-void StoreLock::lock_shared() {
-  const int32_t cur = state_.load(std::memory_order_relaxed);
-  if (cur < 0) fail_runtime(kReentry);
-  state_.store(cur + 1, std::memory_order_relaxed);
-}
+void StoreLock::fail_reentry() { fail_runtime(kReentry); }
 
 void StoreLock::lock() {
-  if (state_.load(std::memory_order_relaxed) != 0) fail_runtime(kReentry);
+  if (state_.load(std::memory_order_relaxed) != 0) fail_reentry();
   state_.store(-1, std::memory_order_relaxed);
 }
 

@@ -22,12 +22,18 @@ struct OhlcvData {
 // mean re-entry on the same thread: that is refused instead of deadlocking.
 class StoreLock {
  public:
-  void lock_shared();
+  // Inline: the per-bar reads of the indicators take it on every step.
+  void lock_shared() {
+    const int32_t cur = state_.load(std::memory_order_relaxed);
+    if (cur < 0) fail_reentry();
+    state_.store(cur + 1, std::memory_order_relaxed);
+  }
   void unlock_shared() noexcept { state_.store(state_.load(std::memory_order_relaxed) - 1, std::memory_order_relaxed); }
   void lock();
   void unlock() noexcept { state_.store(0, std::memory_order_relaxed); }
 
  private:
+  [[noreturn]] static void fail_reentry();
   std::atomic<int32_t> state_{0};  // -1: one writer, n > 0: n readers
 };
 

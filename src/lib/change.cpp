@@ -8,9 +8,14 @@ namespace {
 
 constexpr int64_t kDefaultLength = 14;
 
-void change_step(SourceState& s, const Args& a, Result& r) {
-  s.src.push(a[0].f);
-  r.f[0] = s.src[0] - s.src[1];
+struct ChangeState : IndicatorState {
+  using IndicatorState::IndicatorState;
+  Previous src;
+};
+
+void change_step(ChangeState& s, const Args& a, Result& r) {
+  const double x = a[0].f;
+  r.f[0] = x - s.src.replace(x);
 }
 
 void roc_step(SourceState& s, const Args& a, Result& r) {
@@ -20,14 +25,12 @@ void roc_step(SourceState& s, const Args& a, Result& r) {
 
 struct CumState : IndicatorState {
   using IndicatorState::IndicatorState;
-  FloatSeries src;
   double total = 0.0;
 };
 
 // A NaN input makes the total NaN; the next number starts it afresh.
 void cum_step(CumState& s, const Args& a, Result& r) {
-  s.src.push(a[0].f);
-  const double x = s.src[0];
+  const double x = a[0].f;
   s.total = rt::na(x) ? kNaN : rt::nz(s.total) + x;
   r.f[0] = s.total;
 }
@@ -38,7 +41,7 @@ constexpr ParamKind S = ParamKind::Series, L = ParamKind::Length;
 
 const IndicatorDef cum_def = define<CumState, cum_step>("Incr_fn_cum_c15799", ResultKind::Float, {{{"_4962_src", S}}}, 1);
 const IndicatorDef change_def =
-    define<SourceState, change_step>("Incr_fn_change_0e0bb9", ResultKind::Float, {{{"_4964_src", S}}}, 1);
+    define<ChangeState, change_step>("Incr_fn_change_0e0bb9", ResultKind::Float, {{{"_4964_src", S}}}, 1);
 const IndicatorDef roc_def = define<SourceState, roc_step>(
     "Incr_fn_roc_76cd15", ResultKind::Float, {{{"_4968_src", S}, {"_4969_length", L}}}, 2);
 

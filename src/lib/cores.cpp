@@ -25,11 +25,6 @@ double EmaState::update(const FloatSeries& x, std::optional<int64_t> n, std::opt
   return result;
 }
 
-double swma(const FloatSeries& x) {
-  const double t3 = x[3] / 6, t2 = (x[2] + x[2]) / 6, t1 = (x[1] + x[1]) / 6, t0 = x[0] / 6;
-  return t0 + (t1 + (t3 + t2));
-}
-
 namespace {
 
 // A window of n elements that the history can fill: 1 <= n <= x.size().
@@ -66,29 +61,52 @@ double rate_of_change(const FloatSeries& x, int64_t n) {
 
 namespace {
 
-template <class Better>
-OptInt extreme_offset(ExtremeOffsetState& state, const FloatSeries& x, int64_t length, Better better) {
+// The extreme of first and the n - 1 values before newest, NaN values
+// skipped (first is a number). beats(v, m) picks v when it is strictly better
+// than m and m otherwise, so a NaN v never wins. Four running extremes apart
+// keep the comparisons from waiting on each other.
+template <class Beats>
+double extreme_of(const double* newest, uint64_t n, double first, Beats beats) {
+  double m0 = first, m1 = first, m2 = first, m3 = first;
+  uint64_t k = 1;
+  for (; k + 4 <= n; k += 4) {
+    m0 = beats(*(newest - k), m0);
+    m1 = beats(*(newest - (k + 1)), m1);
+    m2 = beats(*(newest - (k + 2)), m2);
+    m3 = beats(*(newest - (k + 3)), m3);
+  }
+  for (; k < n; ++k) m0 = beats(*(newest - k), m0);
+  return beats(beats(m1, m0), beats(m3, m2));
+}
+
+template <class Better, class Beats>
+OptInt extreme_offset(ExtremeOffsetState& state, const FloatSeries& x, int64_t length, Better better, Beats beats) {
   ++state.bar_count;
   if (state.warmup && state.bar_count < length) return OptInt::none();
   double best = x[0];
   uint64_t best_offset = 0;
-  const auto visit = [&](uint64_t k) {
-    if (k >= x.size()) return;
-    const double v = x[k];
-    if (rt::na(v) || rt::na(best)) return;
-    if (better(v, best)) {
-      best = v;
-      best_offset = k;
-    }
-  };
   if (length >= 2) {
-    // Offsets 1 .. length - 1; those beyond the history do not exist.
+    // Visiting offsets 1 .. length - 1 in turn, a value at least as good as
+    // the best so far replaces it, so the result is the oldest offset holding
+    // the extreme. A NaN current value is never replaced, and a NaN older
+    // value never counts. Offsets beyond the history do not exist.
+    if (rt::na(best)) return OptInt::of(0);
     const uint64_t end = std::min<uint64_t>(static_cast<uint64_t>(length), x.size());
-    for (uint64_t k = 1; k < end; ++k) visit(k);
+    const double* newest = x.values().begin() + (x.size() - 1);
+    const double extreme = extreme_of(newest, end, best, beats);
+    for (uint64_t k = end - 1; k >= 1; --k)
+      if (*(newest - k) == extreme) return OptInt::of(-static_cast<int64_t>(k));
   } else if (length <= 0) {
     // The downward visit from 1 towards length - 1 stops at 0, the lowest offset.
-    visit(1);
-    visit(0);
+    for (uint64_t k : {uint64_t{1}, uint64_t{0}}) {
+      if (k >= x.size()) continue;
+      const double v = x[k];
+      if (rt::na(v) || rt::na(best)) continue;
+      if (better(v, best)) {
+        best = v;
+        best_offset = k;
+      }
+    }
   }
   return OptInt::of(-static_cast<int64_t>(best_offset));
 }
@@ -96,11 +114,15 @@ OptInt extreme_offset(ExtremeOffsetState& state, const FloatSeries& x, int64_t l
 }  // namespace
 
 OptInt highestbars(ExtremeOffsetState& state, const FloatSeries& x, int64_t length) {
-  return extreme_offset(state, x, length, [](double v, double best) { return v >= best; });
+  return extreme_offset(
+      state, x, length, [](double v, double best) { return v >= best; },
+      [](double v, double m) { return v > m ? v : m; });
 }
 
 OptInt lowestbars(ExtremeOffsetState& state, const FloatSeries& x, int64_t length) {
-  return extreme_offset(state, x, length, [](double v, double best) { return v <= best; });
+  return extreme_offset(
+      state, x, length, [](double v, double best) { return v <= best; },
+      [](double v, double m) { return v < m ? v : m; });
 }
 
 double value_at(const FloatSeries& x, OptInt offset) {
@@ -108,20 +130,19 @@ double value_at(const FloatSeries& x, OptInt offset) {
   return offset.present ? x[static_cast<uint64_t>(-offset.value)] : kNaN;
 }
 
-double tr(const rt::RuntimeCtx& rt, bool handle_na) {
-  const double h = rt.high[0], l = rt.low[0];
-  const bool has_previous = rt.high.size() >= 2 && rt.low.size() >= 2 && rt.close.size() >= 2;
-  if (!has_previous || rt::na(rt.high[1]) || rt::na(rt.low[1]) || rt::na(rt.close[1]))
-    return handle_na ? h - l : kNaN;
-  const double c1 = rt.close[1];
+double tr(const HighLowClose& bars, bool handle_na) {
+  const rt::RecentView &high = bars.high, &low = bars.low, &close = bars.close;
+  const double h = high[0], l = low[0];
+  const bool has_previous = high.size() >= 2 && low.size() >= 2 && close.size() >= 2;
+  if (!has_previous || rt::na(high[1]) || rt::na(low[1]) || rt::na(close[1])) return handle_na ? h - l : kNaN;
+  const double c1 = close[1];
   const double range = h - l, up = std::fabs(h - c1), down = std::fabs(l - c1);
   if (rt::na(range) || rt::na(up) || rt::na(down)) return kNaN;
   return std::max(std::max(range, up), down);
 }
 
-double atr(AtrState& state, const rt::RuntimeCtx& rt, std::optional<int64_t> length) {
-  state.tr.next();
-  state.tr.set(tr(rt, true));
+double atr(AtrState& state, const HighLowClose& bars, std::optional<int64_t> length) {
+  state.tr.push(tr(bars, true));
   std::optional<double> alpha;
   if (length) alpha = 1.0 / static_cast<double>(*length);
   return state.ema.update(state.tr, length, alpha);

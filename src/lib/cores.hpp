@@ -9,15 +9,25 @@
 // no loop runs further than the history, whatever the length.
 #include <cstdint>
 #include <optional>
+#include <utility>
 
-#include "runtime/ctx.hpp"
+#include "runtime/builtin_reads.hpp"
 #include "runtime/series.hpp"
 
 namespace kv::lib {
 
 using rt::BoolNa;
 using rt::FloatSeries;
+using rt::HighLowClose;
 using rt::OptInt;
+
+// The last step's value of a quantity whose history is read one step back
+// only: NaN before the first step, as x[1] of a history is then.
+struct Previous {
+  double value = kNaN;
+  // The previous value; x becomes the new one.
+  double replace(double x) { return std::exchange(value, x); }
+};
 
 // Sum of the last n inputs, kept incrementally.
 struct RollingSum {
@@ -48,7 +58,12 @@ struct EmaState {
 // Symmetrically weighted average of the last four elements, weights 1, 2, 2,
 // 1 (oldest first): x[0]/6 + ((2x[1])/6 + (x[3]/6 + (2x[2])/6)), each term
 // divided before the additions. NaN while fewer than four elements exist.
-double swma(const FloatSeries& x);
+// X is any history read as x[k].
+template <class X>
+double swma(const X& x) {
+  const double t3 = x[3] / 6, t2 = (x[2] + x[2]) / 6, t1 = (x[1] + x[1]) / 6, t0 = x[0] / 6;
+  return t0 + (t1 + (t3 + t2));
+}
 
 // Linearly weighted average of x[0] .. x[n-1], the newest weighing n * n and
 // the oldest n. NaN when any of them is NaN or missing, and for n <= 0.
@@ -86,7 +101,7 @@ inline double lowest_value(ExtremeOffsetState& state, const FloatSeries& x, int6
 // True range of the current bar from the high, low and close series of the
 // runtime context (which already holds the current bar). Without a usable
 // previous bar it is high - low when handle_na is set, else NaN.
-double tr(const rt::RuntimeCtx& rt, bool handle_na);
+double tr(const HighLowClose& bars, bool handle_na);
 
 // Average true range: the true ranges smoothed as rma (alpha = 1 / length).
 struct AtrState {
@@ -95,7 +110,7 @@ struct AtrState {
 };
 // One step of the average true range; an absent length gives NaN (the true
 // range is still recorded).
-double atr(AtrState& state, const rt::RuntimeCtx& rt, std::optional<int64_t> length);
+double atr(AtrState& state, const HighLowClose& bars, std::optional<int64_t> length);
 
 // Mean absolute deviation of the last `length` elements of src from their
 // window mean. Updates `sum` with src[0] entering and src[length] leaving;

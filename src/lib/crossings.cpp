@@ -8,8 +8,8 @@ namespace {
 
 struct CrossState : IndicatorState {
   using IndicatorState::IndicatorState;
-  FloatSeries source1;
-  FloatSeries source2;
+  Previous source1;
+  Previous source2;
 };
 
 // Compares the current and the previous values of both sources. A NaN current
@@ -17,14 +17,13 @@ struct CrossState : IndicatorState {
 // false.
 template <bool (*crossed)(double a0, double b0, double a1, double b1)>
 void cross_step(CrossState& s, const Args& a, Result& r) {
-  s.source1.push(a[0].f);
-  s.source2.push(a[1].f);
-  const double a0 = s.source1[0], b0 = s.source2[0];
+  const double a0 = a[0].f, b0 = a[1].f;
+  const double a1 = s.source1.replace(a0), b1 = s.source2.replace(b0);
   if (rt::na(a0) || rt::na(b0)) {
     r.b = rt::kNa;
     return;
   }
-  r.b = crossed(a0, b0, s.source1[1], s.source2[1]) ? rt::kTrue : rt::kFalse;
+  r.b = crossed(a0, b0, a1, b1) ? rt::kTrue : rt::kFalse;
 }
 
 bool crossed_over(double a0, double b0, double a1, double b1) { return a0 > b0 && a1 <= b1; }
@@ -37,13 +36,11 @@ bool crossed_either(double a0, double b0, double a1, double b1) {
 struct BarssinceState : IndicatorState {
   using IndicatorState::IndicatorState;
   OptInt count = OptInt::of(0);
-  rt::BoolSeries condition;
 };
 
 // na counts as false.
 void barssince_step(BarssinceState& s, const Args& a, Result& r) {
-  s.condition.push(a[0].b);
-  s.count = s.condition[0] == rt::kTrue ? OptInt::of(0) : OptInt::of(s.count.value + 1);
+  s.count = a[0].b == rt::kTrue ? OptInt::of(0) : OptInt::of(s.count.value + 1);
   r.i = s.count;
 }
 

@@ -12,15 +12,17 @@ struct TrState : IndicatorState {
   using IndicatorState::IndicatorState;
 };
 
-void tr_step(TrState& s, const Args& a, Result& r) { r.f[0] = tr(s.rt, flag_or(a[0], true)); }
+void tr_step(TrState&, RecentBars<builtin::kHighLowClose> bars, const Args& a, Result& r) {
+  r.f[0] = tr(bars.high_low_close(), flag_or(a[0], true));
+}
 
 struct AtrClassState : IndicatorState {
   using IndicatorState::IndicatorState;
   AtrState atr;
 };
 
-void atr_step(AtrClassState& s, const Args& a, Result& r) {
-  r.f[0] = atr(s.atr, s.rt, length_or(a[0], kDefaultLength));
+void atr_step(AtrClassState& s, RecentBars<builtin::kHighLowClose> bars, const Args& a, Result& r) {
+  r.f[0] = atr(s.atr, bars.high_low_close(), length_or(a[0], kDefaultLength));
 }
 
 struct DeviationState : IndicatorState {

@@ -2,6 +2,7 @@
 // The per-bar step and the collecting loop of every indicator, without Python.
 #include <vector>
 
+#include "core/ctx.hpp"
 #include "lib/indicator.hpp"
 
 namespace kv::lib {
@@ -12,32 +13,77 @@ struct CollectInputs {
   std::array<std::vector<BoolNa>, kMaxParams> conditions;
 };
 
-// The results of a collect, kept per element of the result kind only: a
-// million-bar run of a float indicator stores 8 bytes a bar, not a whole Result.
-class CollectOutput {
- public:
-  explicit CollectOutput(ResultKind kind) : kind_(kind) {}
-  void reserve(size_t n);
-  void push(const Result& r);
-  size_t size() const { return size_; }
-  Result at(size_t k) const;
-  std::vector<Result> results() const;
-
- private:
-  ResultKind kind_;
-  size_t size_ = 0;
-  std::array<std::vector<double>, 3> f_;
-  std::vector<OptInt> i_;
-  std::vector<BoolNa> b_;
-};
-
 // One computation step on the bar under the cursor. Reads the bar and checks
 // the arguments before anything is appended, so a failed step leaves no trace.
 Result run_step(const IndicatorDef& def, IndicatorState& state, const Args& args);
 
-// Advance by the one rule, then step, over all remaining bars. List inputs are
-// read at the bar's absolute index; past their end NaN (series) or na (condition).
-CollectOutput run_collect(const IndicatorDef& def, IndicatorState& state, CtxRecord& cursor,
-                                const Args& scalars, const CollectInputs& inputs);
+// The series and condition inputs of a collect, read at a bar's absolute
+// index: past the end of its array NaN (series) or na (condition).
+class PerBarInputs {
+ public:
+  PerBarInputs(const IndicatorDef& def, const CollectInputs& inputs);
+  // Marks every per-bar input as given, once before the loop.
+  void mark_given(Args& args) const {
+    for (int k = 0; k < nseries_; ++k) args[series_[k].param].given = true;
+    for (int k = 0; k < nconditions_; ++k) args[conditions_[k].param].given = true;
+  }
+  void fill(Args& args, uint64_t index) const {
+    for (int k = 0; k < nseries_; ++k) {
+      const Source& s = series_[k];
+      args[s.param].f = index < s.size ? s.values[index] : kNaN;
+    }
+    for (int k = 0; k < nconditions_; ++k) {
+      const Condition& c = conditions_[k];
+      args[c.param].b = index < c.size ? c.values[index] : rt::kNa;
+    }
+  }
+
+ private:
+  struct Source {
+    int param;
+    const double* values;
+    uint64_t size;
+  };
+  struct Condition {
+    int param;
+    const BoolNa* values;
+    uint64_t size;
+  };
+  std::array<Source, kMaxParams> series_{};
+  std::array<Condition, kMaxParams> conditions_{};
+  int nseries_ = 0;
+  int nconditions_ = 0;
+};
+
+// Advance by the one rule, then step, over all remaining bars, under one
+// borrow of the cursor record for the whole loop. sink.begin(n) is called once
+// with the number of bars left, then sink.push(result) once per bar, in
+// order; neither may run Python code.
+template <class Sink>
+void run_collect(const IndicatorDef& def, IndicatorState& state, CtxRecord& cursor, const Args& scalars,
+                 const CollectInputs& inputs, Sink& sink) {
+  if (def.validate) def.validate(scalars);
+  rt::RuntimeCtx& runtime = StateAccess::runtime(state);
+  const PerBarInputs per_bar(def, inputs);
+  Args args = scalars;
+  per_bar.mark_given(args);
+  kv::ctx::advance_to_end(
+      cursor,
+      [&](uint64_t remaining) {
+        sink.begin(remaining);
+        runtime.reserve_more(remaining);
+      },
+      [&](const OhlcvBar& bar, uint64_t index, uint64_t count) {
+        per_bar.fill(args, index);
+        runtime.record(bar, index, count);
+        Result r;
+        def.step(state, args, r);
+        sink.push(r);
+      });
+}
+
+// run_collect into a vector, for native callers.
+std::vector<Result> collect_results(const IndicatorDef& def, IndicatorState& state, CtxRecord& cursor,
+                                    const Args& scalars, const CollectInputs& inputs);
 
 }  // namespace kv::lib

@@ -5,8 +5,10 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <type_traits>
 
 #include "core/ctx.hpp"
+#include "runtime/builtin_reads.hpp"
 #include "runtime/ctx.hpp"
 #include "runtime/series.hpp"
 
@@ -54,13 +56,35 @@ struct Result {
   BoolNa b = rt::kNa;
 };
 
-// Every indicator state starts with its runtime context.
+namespace builtin = rt::builtin;
+using rt::HighLowClose;
+
+// The built-in series a step reads: a step that reads any takes them as its
+// second parameter, step(State&, Bars<history, recent>, const Args&, Result&),
+// and its definition records those series and no others (see BuiltinReads).
+// Reading one outside the sets does not compile.
+template <rt::BuiltinSet History, rt::BuiltinSet Recent = builtin::kNone>
+using Bars = rt::BuiltinReads<History, Recent>;
+// A step that reads float series a few bars back at most.
+template <rt::BuiltinSet Recent>
+using RecentBars = rt::BuiltinReads<builtin::kNone, Recent>;
+
+// Every indicator state starts with its runtime context, which its step sees
+// only through its Bars.
 struct IndicatorState {
-  explicit IndicatorState(SharedCtx c) : rt(std::move(c)) {}
+  IndicatorState(SharedCtx c, rt::BuiltinSet recorded, rt::BuiltinSet recent)
+      : rt_(std::move(c), recorded, recent) {}
   virtual ~IndicatorState() = default;
-  // Room for n more steps; states with series of their own may add theirs.
-  virtual void reserve_more(uint64_t n) { rt.reserve_more(n); }
-  rt::RuntimeCtx rt;
+
+ private:
+  friend struct StateAccess;
+  rt::RuntimeCtx rt_;
+};
+
+// The runtime context of a state, for the engine and the step thunks.
+struct StateAccess {
+  static rt::RuntimeCtx& runtime(IndicatorState& s) { return s.rt_; }
+  static const rt::RuntimeCtx& runtime(const IndicatorState& s) { return s.rt_; }
 };
 
 // The state of an indicator whose only history is its source.
@@ -74,7 +98,11 @@ struct IndicatorDef {
   std::array<ParamDef, kMaxParams> params;
   int nparams;
   ResultKind result;
-  std::unique_ptr<IndicatorState> (*make)(SharedCtx);
+  rt::BuiltinSet reads;         // the built-in series whose history the step reads
+  rt::BuiltinSet reads_recent;  // the float ones it reads a few bars back at most
+  // A new state whose runtime context records the series the step reads and
+  // the histories of `also_recorded`.
+  std::unique_ptr<IndicatorState> (*make)(SharedCtx, rt::BuiltinSet also_recorded);
   // Checks the scalar arguments before anything changes; may be null.
   void (*validate)(const Args&);
   // Appends the inputs to the state's own series and computes the value. The
@@ -82,22 +110,58 @@ struct IndicatorDef {
   void (*step)(IndicatorState&, const Args&, Result&);
 };
 
-template <class S>
-std::unique_ptr<IndicatorState> make_state(SharedCtx c) {
-  return std::make_unique<S>(std::move(c));
+// A new state for def that records exactly what its step reads.
+inline std::unique_ptr<IndicatorState> new_state(const IndicatorDef& def, SharedCtx ctx) {
+  return def.make(std::move(ctx), builtin::kNone);
 }
 
-template <class S, void (*Step)(S&, const Args&, Result&)>
+// What a step function's type says: its state and the built-in series it reads.
+template <class F>
+struct StepShape;
+template <class S>
+struct StepShape<void (*)(S&, const Args&, Result&)> {
+  using State = S;
+  static constexpr bool takes_bars = false;
+  static constexpr rt::BuiltinSet reads = builtin::kNone, reads_recent = builtin::kNone;
+};
+template <class S, rt::BuiltinSet History, rt::BuiltinSet Recent>
+struct StepShape<void (*)(S&, Bars<History, Recent>, const Args&, Result&)> {
+  using State = S;
+  static constexpr bool takes_bars = true;
+  static constexpr rt::BuiltinSet reads = History, reads_recent = Recent;
+};
+
+template <class S, rt::BuiltinSet Reads, rt::BuiltinSet Recent>
+std::unique_ptr<IndicatorState> make_state(SharedCtx c, rt::BuiltinSet also_recorded) {
+  return std::make_unique<S>(std::move(c), static_cast<rt::BuiltinSet>(Reads | also_recorded), Recent);
+}
+
+template <auto Step>
 void step_thunk(IndicatorState& s, const Args& a, Result& r) {
-  Step(static_cast<S&>(s), a, r);
+  using Shape = StepShape<decltype(Step)>;
+  auto& state = static_cast<typename Shape::State&>(s);
+  if constexpr (Shape::takes_bars)
+    Step(state, Bars<Shape::reads, Shape::reads_recent>(StateAccess::runtime(s)), a, r);
+  else
+    Step(state, a, r);
 }
 
 // Builds a definition from a state type and its step:
-//   define<SmaState, sma_step>("Incr_fn_sma_a116cc", ResultKind::Float, {{"_4994_src", Series}, ...})
-template <class S, void (*Step)(S&, const Args&, Result&)>
+//   define<SmaState, sma_step>("Incr_fn_sma_a116cc", ResultKind::Float, {{{"_4994_src", Series}, ...}}, 2)
+template <class S, auto Step>
 constexpr IndicatorDef define(const char* class_name, ResultKind result, std::array<ParamDef, kMaxParams> params,
                               int nparams, void (*validate)(const Args&) = nullptr) {
-  return IndicatorDef{class_name, params, nparams, result, &make_state<S>, validate, &step_thunk<S, Step>};
+  using Shape = StepShape<decltype(Step)>;
+  static_assert(std::is_same_v<typename Shape::State, S>, "the step takes another state");
+  return IndicatorDef{class_name,
+                      params,
+                      nparams,
+                      result,
+                      Shape::reads,
+                      Shape::reads_recent,
+                      &make_state<S, Shape::reads, Shape::reads_recent>,
+                      validate,
+                      &step_thunk<Step>};
 }
 
 // The registered indicators, in registration order.

@@ -83,27 +83,87 @@ Args convert_args(const IndicatorDef& def, const py::Args& a, bool collecting, C
   return out;
 }
 
-Ref opt_int(const OptInt& i) { return i.present ? py::from_i64(i.value) : py::none(); }
+// Results are built as new references straight from the step's values, each
+// object made once; a failure leaves nothing behind.
+PyObject* checked(PyObject* o) {
+  if (!o) throw py::PyErrorSet{};
+  return o;
+}
+PyObject* new_float(double v) { return checked(PyFloat_FromDouble(v)); }
+PyObject* new_opt_int(const OptInt& i) {
+  if (i.present) return checked(PyLong_FromLongLong(i.value));
+  Py_INCREF(Py_None);
+  return Py_None;
+}
+PyObject* new_bool_na(BoolNa b) {
+  PyObject* o = b == rt::kNa ? Py_None : b == rt::kTrue ? Py_True : Py_False;
+  Py_INCREF(o);
+  return o;
+}
 
-Ref tuple_of(std::initializer_list<Ref> items) {
-  Ref t = Ref::check(PyTuple_New(static_cast<Py_ssize_t>(items.size())));
+// A new tuple whose elements are made one by one into their slots: the
+// stable ABI's least work for a tuple of new objects.
+template <class... Make>
+PyObject* new_tuple(Make&&... make) {
+  Ref t = Ref::check(PyTuple_New(sizeof...(Make)));
   Py_ssize_t k = 0;
-  for (const Ref& item : items) PyTuple_SetItem(t.get(), k++, Ref(item).release());
-  return t;
+  (PyTuple_SetItem(t.get(), k++, make()), ...);
+  return t.release();
 }
 
-Ref to_python(ResultKind kind, const Result& r) {
-  switch (kind) {
-    case ResultKind::Float: return py::from_f64(r.f[0]);
-    case ResultKind::BoolNa: return r.b == rt::kNa ? py::none() : py::from_bool(r.b == rt::kTrue);
-    case ResultKind::OptInt:
-    case ResultKind::Int: return opt_int(r.i);
-    case ResultKind::Float2: return tuple_of({py::from_f64(r.f[0]), py::from_f64(r.f[1])});
-    case ResultKind::FloatInt: return tuple_of({py::from_f64(r.f[0]), opt_int(r.i)});
-    case ResultKind::Float3: return tuple_of({py::from_f64(r.f[0]), py::from_f64(r.f[1]), py::from_f64(r.f[2])});
-  }
-  return py::none();
+template <ResultKind K>
+PyObject* new_result(const Result& r) {
+  if constexpr (K == ResultKind::Float) return new_float(r.f[0]);
+  if constexpr (K == ResultKind::BoolNa) return new_bool_na(r.b);
+  if constexpr (K == ResultKind::OptInt || K == ResultKind::Int) return new_opt_int(r.i);
+  if constexpr (K == ResultKind::Float2)
+    return new_tuple([&] { return new_float(r.f[0]); }, [&] { return new_float(r.f[1]); });
+  if constexpr (K == ResultKind::FloatInt)
+    return new_tuple([&] { return new_float(r.f[0]); }, [&] { return new_opt_int(r.i); });
+  if constexpr (K == ResultKind::Float3)
+    return new_tuple([&] { return new_float(r.f[0]); }, [&] { return new_float(r.f[1]); },
+                     [&] { return new_float(r.f[2]); });
 }
+
+// The result list of a collect, each result written into its slot as the
+// loop computes it.
+template <ResultKind K>
+class ResultList {
+ public:
+  void begin(uint64_t n) { list_ = py::new_list(static_cast<Py_ssize_t>(n)); }
+  void push(const Result& r) { PyList_SetItem(list_.get(), next_++, new_result<K>(r)); }
+  PyObject* release() { return list_.release(); }
+
+ private:
+  Ref list_;
+  Py_ssize_t next_ = 0;
+};
+
+template <ResultKind K>
+PyObject* collect_list(const IndicatorDef& def, IndicatorState& state, CtxRecord& cursor, const Args& scalars,
+                       const CollectInputs& inputs) {
+  ResultList<K> results;
+  run_collect(def, state, cursor, scalars, inputs, results);
+  return results.release();
+}
+
+// Each result kind has its own loop, so the kind is decided once per collect.
+template <ResultKind... Kinds>
+struct ByKind {
+  static PyObject* next_result(ResultKind kind, const Result& r) {
+    PyObject* out = nullptr;
+    ((kind == Kinds ? (out = new_result<Kinds>(r), true) : false) || ...);
+    return out;
+  }
+  static PyObject* collect(ResultKind kind, const IndicatorDef& def, IndicatorState& state, CtxRecord& cursor,
+                           const Args& scalars, const CollectInputs& inputs) {
+    PyObject* out = nullptr;
+    ((kind == Kinds ? (out = collect_list<Kinds>(def, state, cursor, scalars, inputs), true) : false) || ...);
+    return out;
+  }
+};
+using AllKinds = ByKind<ResultKind::Float, ResultKind::BoolNa, ResultKind::OptInt, ResultKind::Int,
+                        ResultKind::Float2, ResultKind::FloatInt, ResultKind::Float3>;
 
 const ClassData& class_of(PyObject* self) {
   return *static_cast<PyIndicator*>(py::as_object(self)->value)->cls;
@@ -115,7 +175,7 @@ PyObject* next_entry(PyObject* self, PyObject* const* args, Py_ssize_t nargs, Py
     py::Args a(cls.next_sig, args, nargs, kwnames);
     py::ExclusiveRef<PyIndicator> ind(self);
     const Args values = convert_args(*cls.def, a, false, nullptr);
-    return to_python(cls.def->result, run_step(*cls.def, *ind->state, values)).release();
+    return AllKinds::next_result(cls.def->result, run_step(*cls.def, *ind->state, values));
   } catch (...) {
     py::set_error_from_current_exception();
     return nullptr;
@@ -129,12 +189,9 @@ PyObject* collect_entry(PyObject* self, PyObject* const* args, Py_ssize_t nargs,
     py::ExclusiveRef<PyIndicator> ind(self);
     CollectInputs inputs;
     const Args scalars = convert_args(*cls.def, a, true, &inputs);
-    const CollectOutput results = run_collect(*cls.def, *ind->state, *ind->collect_handle, scalars, inputs);
+    // No collection may run (and with it Python code) while the loop holds the cursor.
     py::GcPause pause;
-    Ref list = py::new_list(static_cast<Py_ssize_t>(results.size()));
-    for (size_t i = 0; i < results.size(); ++i)
-      py::list_set(list.get(), static_cast<Py_ssize_t>(i), to_python(cls.def->result, results.at(i)));
-    return list.release();
+    return AllKinds::collect(cls.def->result, *cls.def, *ind->state, *ind->collect_handle, scalars, inputs);
   } catch (...) {
     py::set_error_from_current_exception();
     return nullptr;
@@ -150,7 +207,7 @@ PyObject* new_entry(PyTypeObject* type, PyObject* args, PyObject* kwargs) {
     py::Args a(cls->ctor_sig, args, kwargs);
     SharedCtx handle = a.convert(0, &PyCtx::from_py);
     SharedCtx collect_handle = handle;
-    PyIndicator value{cls, cls->def->make(std::move(handle)), std::move(collect_handle)};
+    PyIndicator value{cls, new_state(*cls->def, std::move(handle)), std::move(collect_handle)};
     allocfunc alloc = reinterpret_cast<allocfunc>(PyType_GetSlot(type, Py_tp_alloc));
     Ref obj = Ref::check(alloc(type, 0));
     py::Object* o = py::as_object(obj.get());

@@ -13,7 +13,7 @@ struct RsiState : IndicatorState {
   EmaState down_average;
   FloatSeries up;
   FloatSeries down;
-  FloatSeries src;
+  Previous src;
 };
 
 // The positive part of a - b; NaN when either is NaN.
@@ -23,10 +23,9 @@ double positive_move(double a, double b) {
 }
 
 void rsi_step(RsiState& s, const Args& a, Result& r) {
-  s.src.push(a[0].f);
-  const FloatSeries& x = s.src;
-  s.up.push(positive_move(x[0], x[1]));
-  s.down.push(positive_move(x[1], x[0]));
+  const double x0 = a[0].f, x1 = s.src.replace(x0);
+  s.up.push(positive_move(x0, x1));
+  s.down.push(positive_move(x1, x0));
   const int64_t n = length_or(a[1], 14);
   const double alpha = 1.0 / static_cast<double>(n);
   const double up = s.up_average.update(s.up, n, alpha);
@@ -64,9 +63,9 @@ struct VolumeOscillatorState : IndicatorState {
   EmaState long_average;
 };
 
-void volume_oscillator_step(VolumeOscillatorState& s, const Args& a, Result& r) {
-  const double short_ema = s.short_average.update(s.rt.volume, length_or(a[0], 5));
-  const double long_ema = s.long_average.update(s.rt.volume, length_or(a[1], 10));
+void volume_oscillator_step(VolumeOscillatorState& s, Bars<builtin::kVolume> bars, const Args& a, Result& r) {
+  const double short_ema = s.short_average.update(bars.volume(), length_or(a[0], 5));
+  const double long_ema = s.long_average.update(bars.volume(), length_or(a[1], 10));
   r.f[0] = 100.0 * ((short_ema - long_ema) / long_ema);
 }
 
@@ -74,7 +73,7 @@ struct AwesomeState : IndicatorState {
   using IndicatorState::IndicatorState;
   RollingSum fast_sum;
   RollingSum slow_sum;
-  FloatSeries difference;
+  Previous difference;
   FloatSeries src;
 };
 
@@ -86,8 +85,7 @@ void awesome_oscillator_step(AwesomeState& s, const Args& a, Result& r) {
   s.fast_sum.update(s.src, fast);
   s.slow_sum.update(s.src, slow);
   const double d = s.fast_sum.window_mean(fast) - s.slow_sum.window_mean(slow);
-  s.difference.push(d);
-  r.f[0] = d - s.difference[1];
+  r.f[0] = d - s.difference.replace(d);
 }
 
 struct CoppockState : IndicatorState {

@@ -31,25 +31,24 @@ double aroon_line(int64_t n, OptInt offset) {
 }
 
 // The window is the current bar and the n bars before it.
-void aroon_step(AroonState& s, const Args& a, Result& r) {
+void aroon_step(AroonState& s, Bars<builtin::kHigh | builtin::kLow> bars, const Args& a, Result& r) {
   const int64_t n = length_or(a[0], 14);
   const int64_t window = wrapping_add(n, 1);
-  r.f[0] = aroon_line(n, highestbars(s.high_search, s.rt.high, window));
-  r.f[1] = aroon_line(n, lowestbars(s.low_search, s.rt.low, window));
+  r.f[0] = aroon_line(n, highestbars(s.high_search, bars.high(), window));
+  r.f[1] = aroon_line(n, lowestbars(s.low_search, bars.low(), window));
 }
 
 struct DonchianState : IndicatorState {
   using IndicatorState::IndicatorState;
   ExtremeOffsetState low_search;
   ExtremeOffsetState high_search;
-  FloatSeries src;  // recorded for the signature's sake; the channel does not read it
 };
 
-void donchian_channel_step(DonchianState& s, const Args& a, Result& r) {
-  s.src.push(a[0].f);
+// The source is a parameter for the signature's sake: the channel does not read it.
+void donchian_channel_step(DonchianState& s, Bars<builtin::kHigh | builtin::kLow> bars, const Args& a, Result& r) {
   const int64_t n = length_or(a[1], 20);
-  const double lower = lowest_value(s.low_search, s.rt.low, n);
-  const double upper = highest_value(s.high_search, s.rt.high, n);
+  const double lower = lowest_value(s.low_search, bars.low(), n);
+  const double upper = highest_value(s.high_search, bars.high(), n);
   r.f[0] = upper;
   r.f[1] = lower;
   r.f[2] = (lower + upper) * 0.5;
@@ -59,18 +58,15 @@ struct WilliamsState : IndicatorState {
   using IndicatorState::IndicatorState;
   ExtremeOffsetState high_search;
   ExtremeOffsetState low_search;
-  FloatSeries result;
-  FloatSeries src;
 };
 
-void williams_pct_r_step(WilliamsState& s, const Args& a, Result& r) {
-  s.src.push(a[0].f);
+// Reads the source of the current bar only, so it keeps no history of it.
+void williams_pct_r_step(WilliamsState& s, Bars<builtin::kHigh | builtin::kLow> bars, const Args& a, Result& r) {
+  const double src = a[0].f;
   const int64_t n = length_or(a[1], 14);
-  const double upper = highest_value(s.high_search, s.rt.high, n);
-  const double lower = lowest_value(s.low_search, s.rt.low, n);
-  const double pct = (100.0 * (s.src[0] - upper)) / (upper - lower);
-  s.result.push(pct);
-  r.f[0] = pct;
+  const double upper = highest_value(s.high_search, bars.high(), n);
+  const double lower = lowest_value(s.low_search, bars.low(), n);
+  r.f[0] = (100.0 * (src - upper)) / (upper - lower);
 }
 
 constexpr ParamKind S = ParamKind::Series, L = ParamKind::Length;

@@ -9,36 +9,36 @@ namespace {
 struct SupertrendState : IndicatorState {
   using IndicatorState::IndicatorState;
   AtrState atr;
-  FloatSeries upper;  // bands after the ratchet
-  FloatSeries lower;
-  FloatSeries trend;
-  FloatSeries atr_values;
-  FloatSeries src;
+  // The step reads the previous bar's values only: the last of each, NaN
+  // before the first bar, as a history read past its start gives.
+  double upper = kNaN;  // bands after the ratchet
+  double lower = kNaN;
+  double trend = kNaN;
+  double atr_value = kNaN;
 };
 
 // The bands only tighten while the trend holds: the lower band rises, the
 // upper band falls, unless the previous close broke through them. The first
 // bar compares with 0.0 and has no previous close.
-void supertrend_step(SupertrendState& s, const Args& a, Result& r) {
-  s.src.push(a[0].f);
+void supertrend_step(SupertrendState& s, RecentBars<builtin::kHighLowClose> bars, const Args& a, Result& r) {
   const double x = a[0].f, factor = a[1].f;
   const std::optional<int64_t> period = a[2].given ? std::optional(a[2].i) : std::nullopt;
 
-  const double previous_upper = rt::nz(s.upper[0]), previous_lower = rt::nz(s.lower[0]);
-  const double previous_trend = s.trend[0], previous_atr = s.atr_values[0];
-  const double previous_close = s.rt.close[1];
+  const double previous_upper = rt::nz(s.upper), previous_lower = rt::nz(s.lower);
+  const double previous_trend = s.trend, previous_atr = s.atr_value;
+  const double previous_close = bars.recent_close()[1];
 
-  const double atr_value = atr(s.atr, s.rt, period);
-  s.atr_values.push(atr_value);
+  const double atr_value = atr(s.atr, bars.high_low_close(), period);
+  s.atr_value = atr_value;
   const double up = x + factor * atr_value;
   const double lo = x - factor * atr_value;
 
   const double lower = (lo > previous_lower || previous_close < previous_lower) ? lo : previous_lower;
   const double upper = (up < previous_upper || previous_close > previous_upper) ? up : previous_upper;
-  s.lower.push(lower);
-  s.upper.push(upper);
+  s.lower = lower;
+  s.upper = upper;
 
-  const double close = s.rt.close[0];
+  const double close = bars.recent_close()[0];
   int64_t direction;
   if (rt::na(previous_atr))  // also the first bar, which has no previous ATR
     direction = 1;
@@ -48,7 +48,7 @@ void supertrend_step(SupertrendState& s, const Args& a, Result& r) {
     direction = close < lower ? 1 : -1;
 
   const double value = direction == -1 ? lower : upper;
-  s.trend.push(value);
+  s.trend = value;
   r.f[0] = value;
   r.i = OptInt::of(direction);
 }
@@ -66,14 +66,15 @@ struct ChandeKrollState : IndicatorState {
   FloatSeries low_stop;
 };
 
-void chande_kroll_stop_step(ChandeKrollState& s, const Args& a, Result& r) {
+void chande_kroll_stop_step(ChandeKrollState& s, Bars<builtin::kHigh | builtin::kLow, builtin::kClose> bars,
+                            const Args& a, Result& r) {
   const int64_t atr_length = length_or(a[0], 10);
   const double coeff = factor_or(a[1], 1.0);
   const int64_t stop_length = length_or(a[2], 9);
 
-  const double hh = highest_value(s.highest_high, s.rt.high, atr_length);
-  const double ll = lowest_value(s.lowest_low, s.rt.low, atr_length);
-  const double atr_value = atr(s.atr, s.rt, atr_length);
+  const double hh = highest_value(s.highest_high, bars.high(), atr_length);
+  const double ll = lowest_value(s.lowest_low, bars.low(), atr_length);
+  const double atr_value = atr(s.atr, bars.high_low_close(), atr_length);
   s.high_stop.push(hh - coeff * atr_value);
   s.low_stop.push(ll + coeff * atr_value);
 

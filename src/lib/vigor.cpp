@@ -27,12 +27,11 @@ struct UltimateState : IndicatorState {
   FloatSeries range;
 };
 
-void ultimate_oscillator_step(UltimateState& s, const Args& a, Result& r) {
-  const rt::RuntimeCtx& b = s.rt;
-  const double previous_close = b.close[1];
-  const double true_high = max_or_nan(b.high[0], previous_close);
-  const double true_low = min_or_nan(b.low[0], previous_close);
-  s.pressure.push(b.close[0] - true_low);
+void ultimate_oscillator_step(UltimateState& s, RecentBars<builtin::kHighLowClose> b, const Args& a, Result& r) {
+  const double previous_close = b.recent_close()[1];
+  const double true_high = max_or_nan(b.recent_high()[0], previous_close);
+  const double true_low = min_or_nan(b.recent_low()[0], previous_close);
+  s.pressure.push(b.recent_close()[0] - true_low);
   s.range.push(true_high - true_low);
   const std::array<int64_t, 3> lengths{length_or(a[0], 7), length_or(a[1], 14), length_or(a[2], 28)};
   std::array<double, 3> average{};
@@ -45,24 +44,30 @@ void ultimate_oscillator_step(UltimateState& s, const Args& a, Result& r) {
   r.f[0] = (100.0 * ((4.0 * average[0] + 2.0 * average[1]) + average[2])) / 7.0;
 }
 
+// The history of a[k] - b[k], for two built-in series recorded at the same
+// steps: computed on read, the same bits a stored history of the
+// differences would hold.
+struct Difference {
+  rt::RecentView a;
+  rt::RecentView b;
+  double operator[](uint64_t k) const { return a[k] - b[k]; }
+};
+
 struct VigorState : IndicatorState {
   using IndicatorState::IndicatorState;
   RollingSum numerator_sum;
   RollingSum denominator_sum;
-  FloatSeries numerator;  // swma of close - open
-  FloatSeries body;       // close - open
+  FloatSeries numerator;    // swma of close - open
   FloatSeries denominator;  // swma of high - low
-  FloatSeries range;        // high - low
 };
 
-void relative_vigor_index_step(VigorState& s, const Args& a, Result& r) {
-  const rt::RuntimeCtx& b = s.rt;
+// swma reads the differences of the current bar and the three before it.
+void relative_vigor_index_step(VigorState& s, RecentBars<builtin::kOpen | builtin::kHighLowClose> b, const Args& a,
+                               Result& r) {
   const int64_t n = length_or(a[0], 14);
-  s.body.push(b.close[0] - b.open[0]);
-  s.numerator.push(swma(s.body));
+  s.numerator.push(swma(Difference{b.recent_close(), b.recent_open()}));
   s.numerator_sum.update(s.numerator, n);
-  s.range.push(b.high[0] - b.low[0]);
-  s.denominator.push(swma(s.range));
+  s.denominator.push(swma(Difference{b.recent_high(), b.recent_low()}));
   s.denominator_sum.update(s.denominator, n);
   r.f[0] = s.numerator_sum.window_sum(n) / s.denominator_sum.window_sum(n);
 }
@@ -103,14 +108,13 @@ struct VortexState : IndicatorState {
   FloatSeries range;
 };
 
-void vortex_indicator_step(VortexState& s, const Args& a, Result& r) {
-  const rt::RuntimeCtx& b = s.rt;
+void vortex_indicator_step(VortexState& s, RecentBars<builtin::kHighLowClose> b, const Args& a, Result& r) {
   const int64_t n = length_or(a[0], 14);
-  s.upward.push(std::fabs(b.high[0] - b.low[1]));
+  s.upward.push(std::fabs(b.recent_high()[0] - b.recent_low()[1]));
   s.upward_sum.update(s.upward, n);
-  s.downward.push(std::fabs(b.low[0] - b.high[1]));
+  s.downward.push(std::fabs(b.recent_low()[0] - b.recent_high()[1]));
   s.downward_sum.update(s.downward, n);
-  s.range.push(atr(s.atr, b, 1));
+  s.range.push(atr(s.atr, b.high_low_close(), 1));
   s.range_sum.update(s.range, n);
   const double range = s.range_sum.window_sum(n);
   r.f[0] = s.upward_sum.window_sum(n) / range;
@@ -126,13 +130,13 @@ struct ChoppinessState : IndicatorState {
   ExtremeOffsetState lowest_low;
 };
 
-void choppiness_index_step(ChoppinessState& s, const Args& a, Result& r) {
-  const rt::RuntimeCtx& b = s.rt;
+void choppiness_index_step(ChoppinessState& s, Bars<builtin::kHigh | builtin::kLow, builtin::kClose> b, const Args& a,
+                           Result& r) {
   const int64_t n = length_or(a[0], 14);
-  s.range.push(atr(s.atr, b, 1));
+  s.range.push(atr(s.atr, b.high_low_close(), 1));
   s.range_sum.update(s.range, n);
-  const double hh = highest_value(s.highest_high, b.high, n);
-  const double ll = lowest_value(s.lowest_low, b.low, n);
+  const double hh = highest_value(s.highest_high, b.high(), n);
+  const double ll = lowest_value(s.lowest_low, b.low(), n);
   const double q = s.range_sum.window_sum(n) / (hh - ll);
   const double c = 100.0 * std::log10(q);
   r.f[0] = c / std::log10(static_cast<double>(n));

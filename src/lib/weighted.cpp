@@ -48,10 +48,10 @@ struct VwmaState : IndicatorState {
   FloatSeries src;
 };
 
-void vwma_step(VwmaState& s, const Args& a, Result& r) {
+void vwma_step(VwmaState& s, Bars<builtin::kVolume> bars, const Args& a, Result& r) {
   s.src.push(a[0].f);
   const int64_t n = length_or(a[1], kDefaultLength);
-  const FloatSeries& volume = s.rt.volume;
+  const FloatSeries& volume = bars.volume();
   s.price_volume.push(s.src[0] * volume[0]);
   s.price_volume_sum.update(s.price_volume, n);
   const double m1 = s.price_volume_sum.window_mean(n);

@@ -2,13 +2,9 @@
 
 namespace kv::py {
 
-Args::Args(const Signature& sig, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) : sig_(sig) {
-  if (nargs > sig.count) fail_arity(nargs);
-  for (Py_ssize_t i = 0; i < nargs; ++i) slots_[i] = args[i];
-  if (kwnames) {
-    const Py_ssize_t nk = PyTuple_Size(kwnames);
-    for (Py_ssize_t k = 0; k < nk; ++k) bind_keyword(PyTuple_GetItem(kwnames, k), args[nargs + k]);
-  }
+void Args::bind_keywords(PyObject* const* values, PyObject* kwnames) {
+  const Py_ssize_t nk = PyTuple_Size(kwnames);
+  for (Py_ssize_t k = 0; k < nk; ++k) bind_keyword(PyTuple_GetItem(kwnames, k), values[k]);
 }
 
 Args::Args(const Signature& sig, PyObject* tuple, PyObject* dict) : sig_(sig) {
@@ -43,13 +39,9 @@ void Args::fail_arity(Py_ssize_t given) const {
   throw PyErrorSet{};
 }
 
-PyObject* Args::required(int i) const {
-  if (!slots_[i]) {
-    PyErr_Format(PyExc_TypeError, "%s() missing 1 required positional argument: '%s'", sig_.function,
-                 sig_.names[i]);
-    throw PyErrorSet{};
-  }
-  return slots_[i];
+void Args::fail_missing(int i) const {
+  PyErr_Format(PyExc_TypeError, "%s() missing 1 required positional argument: '%s'", sig_.function, sig_.names[i]);
+  throw PyErrorSet{};
 }
 
 }  // namespace kv::py

@@ -34,9 +34,8 @@ Ref allocate(const ClassInfo& record) {
   return obj;
 }
 
-void check_thread(Object* o) {
-  if (o->info->unsendable_name && o->thread != PyThread_get_thread_ident())
-    fail_runtime(std::string(o->info->unsendable_name) + " is unsendable, but sent to another thread");
+void fail_unsendable(Object* o) {
+  fail_runtime(std::string(o->info->unsendable_name) + " is unsendable, but sent to another thread");
 }
 
 void object_dealloc(PyObject* self) {

@@ -29,7 +29,11 @@ struct Object {
 
 inline Object* as_object(PyObject* o) { return reinterpret_cast<Object*>(o); }
 
-void check_thread(Object* o);
+[[noreturn]] void fail_unsendable(Object* o);
+// Inline: every call into a thread-bound object passes here.
+inline void check_thread(Object* o) {
+  if (o->info->unsendable_name && o->thread != PyThread_get_thread_ident()) fail_unsendable(o);
+}
 void object_dealloc(PyObject* self);
 
 template <class T>

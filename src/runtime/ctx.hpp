@@ -1,7 +1,9 @@
 #pragma once
 // The runtime context of one indicator: records the bar under the shared
-// cursor in twelve built-in series at every computation step.
+// cursor in the built-in series at every computation step.
 #include "core/ctx.hpp"
+#include "runtime/builtins.hpp"
+#include "runtime/recent.hpp"
 #include "runtime/series.hpp"
 
 namespace kv::rt {
@@ -36,23 +38,50 @@ class DerivedPriceSeries {
   const FloatSeries& close_;
 };
 
+// The built-in series, recorded at every computation step from the bar under
+// the cursor. A context records the series it is made for and no others (an
+// indicator's those its step reads); the ones it does not record stay empty.
+// Of the float series read only a few bars back (`recent`), it keeps the last
+// values where it records no history.
 class RuntimeCtx {
  public:
-  explicit RuntimeCtx(SharedCtx ctx) : ctx_(std::move(ctx)) {}
+  explicit RuntimeCtx(SharedCtx ctx, BuiltinSet readable = builtin::kAll, BuiltinSet recent = builtin::kNone)
+      : ctx_(std::move(ctx)),
+        recorded_(recorded_for(readable)),
+        stored_(stored_for(readable)),
+        recent_only_(static_cast<BuiltinSet>(recent & builtin::kFloats & ~recorded_)) {}
   // The derived series refer to this context's own series.
   RuntimeCtx(const RuntimeCtx&) = delete;
   RuntimeCtx& operator=(const RuntimeCtx&) = delete;
 
-  // What one step records: the bar under the cursor, its index and the bar count.
-  using BarRead = kv::ctx::CurrentBar;
-  // Reads the bar under the cursor; fails (changing nothing) when there is none.
-  BarRead read() const { return kv::ctx::current(*ctx_); }
-  // Record one bar into all twelve series (one element each).
-  void record(const BarRead& read);
-  // Room for n more bars in every series, so a long run does not regrow them.
+  // One computation step of the runtime: records the bar under the cursor.
+  // Fails, changing nothing, when there is none, even when nothing is recorded.
+  void update() {
+    kv::ctx::with_current(*ctx_, [this](const OhlcvBar& bar, uint64_t index, uint64_t count) {
+      record(bar, index, count);
+    });
+  }
+  // Records one bar (one element in each recorded series): the bar, its
+  // index and the store's bar count.
+  void record(const OhlcvBar& bar, uint64_t index, uint64_t count) {
+    if (stored_ != builtin::kNone) record_stored(bar, index, count);
+    if (recent_only_ != builtin::kNone) recent_.push(bar);
+  }
+  // Room for n more bars in every recorded series, so a long run does not regrow them.
   void reserve_more(uint64_t n);
-  // read() then record(): one computation step of the runtime.
-  void update() { record(read()); }
+  BuiltinSet recorded() const { return recorded_; }
+  // A float series (one of open .. volume) read a few bars back at most.
+  template <BuiltinSet Series>
+  RecentView recent() const {
+    using namespace builtin;
+    static_assert(Series == kOpen || Series == kHigh || Series == kLow || Series == kClose || Series == kVolume);
+    const bool history = contains(recorded_, Series);
+    if constexpr (Series == kOpen) return {open, history, recent_, RecentValues::kOpen};
+    if constexpr (Series == kHigh) return {high, history, recent_, RecentValues::kHigh};
+    if constexpr (Series == kLow) return {low, history, recent_, RecentValues::kLow};
+    if constexpr (Series == kClose) return {close, history, recent_, RecentValues::kClose};
+    if constexpr (Series == kVolume) return {volume, history, recent_, RecentValues::kVolume};
+  }
 
   const SharedCtx& handle() const { return ctx_; }
 
@@ -64,7 +93,13 @@ class RuntimeCtx {
   IntSeries open_time, close_time;
 
  private:
+  void record_stored(const OhlcvBar& bar, uint64_t index, uint64_t count);
+
   SharedCtx ctx_;
+  BuiltinSet recorded_;
+  BuiltinSet stored_;
+  BuiltinSet recent_only_;
+  RecentValues recent_;  // kept when recent_only_ is not empty
 };
 
 }  // namespace kv::rt

@@ -1,8 +1,8 @@
 #pragma once
 // Growable contiguous storage for trivially copyable values, the backing of
-// every series. Histories are never trimmed and grow to millions of elements;
-// growing by realloc lets the C library move a large block by remapping it
-// instead of copying it into freshly faulted pages.
+// every series. Histories are never trimmed and grow to millions of elements:
+// each is one block whose capacity doubles, and a large block grows by
+// remapping its pages instead of copying them into freshly faulted ones.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -11,8 +11,10 @@
 namespace kv::rt {
 
 namespace detail {
+// A block of new_bytes holding the old block's old_bytes; the old block is gone.
 void* grow_bytes(void* old, size_t old_bytes, size_t new_bytes);
-void free_bytes(void* p) noexcept;
+// Frees a block of grow_bytes, given the size it was grown to.
+void free_bytes(void* p, size_t bytes) noexcept;
 }  // namespace detail
 
 template <class T>
@@ -34,7 +36,7 @@ class PodBuffer {
     swap(o);
     return *this;
   }
-  ~PodBuffer() { detail::free_bytes(data_); }
+  ~PodBuffer() { detail::free_bytes(data_, cap_ * sizeof(T)); }
 
   void push_back(const T& v) {
     // `v` may refer into this buffer (a series repeating its last element),

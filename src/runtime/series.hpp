@@ -2,6 +2,8 @@
 // Per-bar value histories: a contiguous vector, oldest first, never trimmed.
 #include <cmath>
 #include <cstdint>
+#include <cstring>
+
 #include "core/bar.hpp"
 #include "runtime/pod_buffer.hpp"
 
@@ -61,41 +63,70 @@ class Series {
   PodBuffer<T> v_;
 };
 
-// Optional integers keep values and presence flags apart: 9 bytes an element
-// instead of a padded 16.
+// Optional integers keep values and presence flags apart, in one block (the
+// values, then the flags): 9 bytes an element instead of a padded 16.
+class OptIntBuffer {
+ public:
+  OptIntBuffer() = default;
+  OptIntBuffer(const OptIntBuffer&) = delete;
+  OptIntBuffer& operator=(const OptIntBuffer&) = delete;
+  ~OptIntBuffer() { detail::free_bytes(data_, cap_ * kElementBytes); }
+
+  void push_back(OptInt x) {
+    if (size_ == cap_) grow(size_ + 1);
+    put(size_++, x);
+  }
+  void set_back(OptInt x) { put(size_ - 1, x); }
+  OptInt at(size_t i) const { return flags()[i] ? OptInt::of(values()[i]) : OptInt::none(); }
+  void reserve(size_t n) {
+    if (n > cap_) grow(n);
+  }
+  size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+
+ private:
+  static constexpr size_t kElementBytes = sizeof(int64_t) + 1;
+  int64_t* values() const { return static_cast<int64_t*>(data_); }
+  uint8_t* flags() const { return reinterpret_cast<uint8_t*>(values() + cap_); }
+  void put(size_t i, OptInt x) {
+    values()[i] = x.value;
+    flags()[i] = x.present;
+  }
+  void grow(size_t min_cap) {
+    size_t cap = cap_ < 16 ? 16 : cap_ * 2;
+    if (cap < min_cap) cap = min_cap;
+    data_ = detail::grow_bytes(data_, cap_ * kElementBytes, cap * kElementBytes);
+    // The flags still follow the old capacity's values: move them behind the new one's.
+    auto* bytes = static_cast<unsigned char*>(data_);
+    if (size_) std::memmove(bytes + cap * sizeof(int64_t), bytes + cap_ * sizeof(int64_t), size_);
+    cap_ = cap;
+  }
+
+  void* data_ = nullptr;
+  size_t size_ = 0;
+  size_t cap_ = 0;
+};
+
 template <>
 class Series<OptInt> {
  public:
   void next() {
-    if (!values_.empty()) push((*this)[0]);
+    if (!v_.empty()) v_.push_back(v_.at(v_.size() - 1));
   }
   void set(OptInt x) {
-    if (values_.empty()) {
-      push(x);
-    } else {
-      values_.back() = x.value;
-      present_.back() = x.present;
-    }
+    if (v_.empty())
+      v_.push_back(x);
+    else
+      v_.set_back(x);
   }
-  void push(OptInt x) {
-    values_.push_back(x.value);
-    present_.push_back(x.present);
-  }
-  OptInt operator[](uint64_t k) const {
-    if (k >= values_.size()) return OptInt::none();
-    const size_t i = values_.size() - 1 - k;
-    return present_[i] ? OptInt::of(values_[i]) : OptInt::none();
-  }
-  uint64_t size() const { return values_.size(); }
-  void reserve_more(uint64_t n) {
-    values_.reserve(values_.size() + n);
-    present_.reserve(present_.size() + n);
-  }
-  bool empty() const { return values_.empty(); }
+  void push(OptInt x) { v_.push_back(x); }
+  OptInt operator[](uint64_t k) const { return k < v_.size() ? v_.at(v_.size() - 1 - k) : OptInt::none(); }
+  uint64_t size() const { return v_.size(); }
+  void reserve_more(uint64_t n) { v_.reserve(v_.size() + n); }
+  bool empty() const { return v_.empty(); }
 
  private:
-  PodBuffer<int64_t> values_;
-  PodBuffer<uint8_t> present_;
+  OptIntBuffer v_;
 };
 
 // Optional integers that are present in every element (bar indices): the

@@ -47,10 +47,10 @@ struct Collected {
 Collected collect(const IndicatorDef& def, std::vector<OhlcvBar> bars, const std::vector<double>& src = {},
             Args scalars = {}) {
   Collected r{ctx::make(new_store(std::move(bars)), std::nullopt), nullptr, {}};
-  r.state = def.make(r.cursor.ctx);
+  r.state = new_state(def, r.cursor.ctx);
   CollectInputs inputs;
   if (!src.empty()) inputs.series[0] = src;
-  r.out = run_collect(def, *r.state, *r.cursor.ctx, scalars, inputs).results();
+  r.out = collect_results(def, *r.state, *r.cursor.ctx, scalars, inputs);
   return r;
 }
 
@@ -147,11 +147,11 @@ TEST(Steps, WmaOverTheStore) {
 
 TEST(Steps, HmaRefusesANegativeLengthBeforeTheCursorMoves) {
   Collected r{ctx::make(new_store(flat_bars(3)), std::nullopt), nullptr, {}};
-  r.state = hma_def.make(r.cursor.ctx);
-  EXPECT_THROW(run_collect(hma_def, *r.state, *r.cursor.ctx, length_arg(1, kMin), {}), kv::Error);
+  r.state = hma_def.make(r.cursor.ctx, builtin::kAll);
+  EXPECT_THROW(collect_results(hma_def, *r.state, *r.cursor.ctx, length_arg(1, kMin), {}), kv::Error);
   EXPECT_FALSE(r.cursor.ctx->is_initialized);
   EXPECT_THROW(run_step(hma_def, *r.state, length_arg(1, -1)), kv::Error);
-  EXPECT_EQ(r.state->rt.close.size(), 0u);
+  EXPECT_EQ(StateAccess::runtime(*r.state).close.size(), 0u);
 }
 
 TEST(Steps, HmaWithHugeLengthIsNaN) {

@@ -79,3 +79,66 @@ TEST(RuntimeCtx, NoBarUnderTheCursorFailsAndRecordsNothing) {
   EXPECT_TRUE(rt.close.empty());
   EXPECT_TRUE(rt.bar_index.empty());
 }
+
+// A context made for fewer series records only those; a derived price needs
+// high, low and close, so they come with it.
+TEST(RuntimeCtx, RecordsOnlyTheSeriesItIsMadeFor) {
+  NewCtx made = ctx::make(new_store({bar(3.0, 1.0, 2.0), bar(4.0, 2.0, 3.0)}), std::nullopt);
+  RuntimeCtx none(made.ctx, builtin::kNone);
+  RuntimeCtx derived(made.ctx, builtin::kHlc3 | builtin::kVolume);
+  for (int k = 0; k < 2; ++k) {
+    ASSERT_TRUE(ctx::next(*made.ctx));
+    none.update();
+    derived.update();
+  }
+  EXPECT_EQ(none.recorded(), builtin::kNone);
+  EXPECT_TRUE(none.close.empty() && none.volume.empty() && none.bar_index.empty() && none.open_time.empty());
+  EXPECT_EQ(derived.recorded(), builtin::kHlc3 | builtin::kVolume | builtin::kHighLowClose);
+  EXPECT_EQ(derived.hlc3[0], (4.0 + 2.0 + 3.0) / 3.0);
+  EXPECT_EQ(derived.hlc3[1], 2.0);
+  EXPECT_EQ(derived.volume.size(), 2u);
+  EXPECT_TRUE(derived.open.empty() && derived.last_bar_index.empty() && derived.close_time.empty());
+}
+
+// A series read a few bars back only keeps its last values; where the context
+// records its history anyway, the same reads come from the history.
+TEST(RuntimeCtx, KeepsTheLastValuesOfASeriesReadAFewBarsBack) {
+  NewCtx made = ctx::make(new_store({bar(3.0, 1.0, 2.0), bar(4.0, 2.0, 3.0)}), std::nullopt);
+  RuntimeCtx recent(made.ctx, builtin::kNone, builtin::kClose);
+  RuntimeCtx both(made.ctx, builtin::kClose, builtin::kClose);
+  for (int k = 0; k < 2; ++k) {
+    ASSERT_TRUE(ctx::next(*made.ctx));
+    recent.update();
+    both.update();
+  }
+  EXPECT_TRUE(recent.close.empty());
+  EXPECT_EQ(both.close.size(), 2u);
+  for (RuntimeCtx* rt : {&recent, &both}) {
+    const RecentView close = rt->recent<builtin::kClose>();
+    EXPECT_EQ(close.size(), 2u);
+    EXPECT_EQ(close[0], 3.0);
+    EXPECT_EQ(close[1], 2.0);
+    EXPECT_TRUE(std::isnan(close[2]));
+  }
+}
+
+TEST(RuntimeCtx, NoBarUnderTheCursorFailsAlsoWhenNothingIsRecorded) {
+  NewCtx made = ctx::make(new_store({bar(3.0, 1.0, 2.0)}), std::nullopt);
+  RuntimeCtx none(made.ctx, builtin::kNone);
+  RuntimeCtx all(made.ctx);
+  made.ctx->bar_index = 1;  // as after the store shrank below the cursor
+  for (RuntimeCtx* rt : {&none, &all}) {
+    try {
+      rt->update();
+      ADD_FAILURE() << "no failure";
+    } catch (const Error& e) {
+      EXPECT_EQ(e.kind(), ErrKind::Index);
+      EXPECT_EQ(e.message(), "No bar at index 1");
+    }
+  }
+  EXPECT_TRUE(all.close.empty());
+  made.ctx->bar_index = 0;
+  none.update();
+  all.update();
+  EXPECT_EQ(all.close.size(), 1u);
+}
