@@ -119,7 +119,24 @@ std::vector<double> float64_values(PyObject* o, const ArrayTypes& k) {
 }
 
 std::vector<double> to_f64_vector(PyObject* o) {
-  // Lists and tuples, the common case, skip the type lookup.
+  // Lists and tuples, the common case, skip the type lookup. A float element
+  // of an exact list or tuple is read without running Python code, so it
+  // needs no reference of its own while it is read.
+  if (PyList_CheckExact(o) || PyTuple_CheckExact(o)) {
+    const bool is_list = PyList_CheckExact(o);
+    std::vector<double> out;
+    out.reserve(static_cast<size_t>(is_list ? PyList_Size(o) : PyTuple_Size(o)));
+    for (Py_ssize_t i = 0; i < (is_list ? PyList_Size(o) : PyTuple_Size(o)); ++i) {
+      PyObject* item = is_list ? PyList_GetItem(o, i) : PyTuple_GetItem(o, i);
+      if (PyFloat_CheckExact(item)) {
+        out.push_back(PyFloat_AsDouble(item));
+      } else {
+        Ref owned = Ref::borrow(item);
+        out.push_back(to_f64(owned.get()));
+      }
+    }
+    return out;
+  }
   if (PyList_Check(o) || PyTuple_Check(o)) return to_vector<double>(o, to_f64);
   return float64_values(o, ArrayTypes::lookup());
 }

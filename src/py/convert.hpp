@@ -69,9 +69,17 @@ std::vector<T> to_vector(PyObject* o, F&& convert) {
   // promise more than it holds, so it only caps the first reserve.
   const bool exact = PyList_Check(o) || PyTuple_Check(o);
   out.reserve(static_cast<size_t>(exact ? n : std::min<Py_ssize_t>(n, 1 << 20)));
-  // Each element is owned while it converts, and the iterator follows a list
-  // that a conversion changes, so Python code run by convert cannot pull an
-  // element out from under it.
+  // Each element is owned while it converts, so Python code run by convert
+  // cannot pull it out from under it. An exact list is walked by index with
+  // its length read again at every step, which is what its own iterator does,
+  // so a list that a conversion changes is read as iteration would read it.
+  if (PyList_CheckExact(o)) {
+    for (Py_ssize_t i = 0; i < PyList_Size(o); ++i) {
+      Ref item = Ref::borrow(PyList_GetItem(o, i));
+      out.push_back(convert(item.get()));
+    }
+    return out;
+  }
   Ref it = Ref::check(PyObject_GetIter(o));
   while (Ref item = next_item(it.get())) out.push_back(convert(item.get()));
   return out;
