@@ -11,8 +11,9 @@
 
 namespace kv {
 
-// Halves round away from zero (the C library's round) in all three.
-// A missing value stays missing; a missing step leaves the value as it is.
+// Both roundings take halves away from zero (the C library's round).
+// A price to the price step: a missing value stays missing; a missing step
+// leaves the value as it is.
 double round_to_min_tick(double value, double min_tick);
 // Rounds to 1 / scale of a contract. Unrounded when min_qty is NaN, and when the
 // scale cannot serve as one (NaN, zero or infinite), which would turn every size into NaN.

@@ -1,7 +1,7 @@
 #pragma once
 // Helpers shared by the native suites: lines of a rendered text, float checks
-// that tell NaN (and, where asked, the sign of zero) apart, and bars with times
-// written as text.
+// that tell NaN (and, where asked, the sign of zero) apart, and instants and bars
+// with times given as calendar fields or as text.
 #include <gtest/gtest.h>
 
 #include <chrono>
