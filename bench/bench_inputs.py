@@ -3,7 +3,7 @@ float64 pandas Series, each beside the same values as a Python list; and the rea
 input alone (the same collect over a single bar, which still converts the whole input).
 Rounds are interleaved in one process; the figures are medians, printed as ratios to the list.
 
-    PYTHONPATH=build/dev/python python bench/bench_inputs.py [--bars N] [--rounds R]
+    .venv/bin/python bench/bench_inputs.py [--bars N] [--rounds R]    (after make install)
 """
 import argparse
 import random

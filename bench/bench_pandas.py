@@ -1,7 +1,7 @@
 """DataFrame interchange speed: Ohlcv.from_pandas and Ohlcv.to_pandas per bar, against pandas' own
 DataFrame construction from Python lists and DataFrame.to_dict, all measured in this run.
 
-    PYTHONPATH=build/dev/python python bench/bench_pandas.py [--bars N] [--repeat R]
+    .venv/bin/python bench/bench_pandas.py [--bars N] [--repeat R]    (after make install)
 
 Needs only pandas and numpy besides kelvane_core.
 """

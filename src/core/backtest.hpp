@@ -38,7 +38,6 @@ class Backtest {
   // State, as the last fill pass left it.
   double initial_capital() const { return initial_capital_; }
   bool process_orders_on_close() const { return on_close_; }
-  bool debug() const { return debug_; }
   const SharedCtx& ctx() const { return ctx_; }
   const OrderBook& order_book() const { return book_; }
   double price() const { return price_; }
@@ -93,6 +92,8 @@ class Backtest {
 
   double initial_capital_;
   bool on_close_;
+  // Kept on purpose: the constructor's `debug` flag is part of the record and
+  // handed to the order book, but changes nothing.
   bool debug_;
   SharedCtx ctx_;
   Instrument sym_;  // the cursor's instrument never changes, so its steps are read once

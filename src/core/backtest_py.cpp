@@ -21,7 +21,7 @@ Ref backtest_new(PyTypeObject*, const Args& a) {
   PyCtx ctx = a.convert(0, [](PyObject* o) { return py::copy_of<PyCtx>(o, "Ctx"); });
   const double capital = f64_or(a, 1, 1000.0);
   const bool on_close = bool_or(a, 2, false);
-  const bool debug = bool_or(a, 3, false);
+  const bool debug = bool_or(a, 3, false);  // kept on purpose: accepted and stored, it changes nothing
   SharedCtx record = ctx.ctx;
   return py::wrap(PyBacktest{Backtest(std::move(record), capital, on_close, debug), std::move(ctx)});
 }

@@ -21,10 +21,9 @@ std::optional<UtcDateTime> opt_instant(PyObject* o) {
 // Figures: None is refused like any other non-number.
 double figure(PyObject* o) { return to_f64(o); }
 
-}  // namespace
-
-// Each attribute is read and converted before the next one is read, so the
-// first failure in field order is the one reported.
+// The seven attributes of any bar-like object (OhlcvBar.from_dict). Each is
+// read and converted before the next one is read, so the first failure in
+// field order is the one reported.
 OhlcvBar bar_from_attributes(PyObject* o) {
   auto attr = [o](const char* name) { return Ref::check(PyObject_GetAttrString(o, name)); };
   OhlcvBar b;
@@ -38,6 +37,7 @@ OhlcvBar bar_from_attributes(PyObject* o) {
   return b;
 }
 
+}  // namespace
 }  // namespace py
 
 namespace {

@@ -27,20 +27,6 @@ int64_t UtcDateTime::days_from_civil(int32_t year, uint32_t month, uint32_t day)
   return d.time_since_epoch().count();
 }
 
-bool UtcDateTime::valid_civil(int32_t year, uint32_t month, uint32_t day) {
-  using namespace std::chrono;
-  if (year < -32767 || year > 32767 || month < 1 || month > 12 || day < 1 || day > 31) return false;
-  return (std::chrono::year{year} / std::chrono::month{month} / std::chrono::day{day}).ok();
-}
-
-bool UtcDateTime::from_civil(const CivilFields& f, UtcDateTime& out) {
-  if (!valid_civil(f.year, f.month, f.day)) return false;
-  if (f.hour > 23 || f.minute > 59 || f.second > 59 || f.nanosecond > 999'999'999) return false;
-  out.secs = days_from_civil(f.year, f.month, f.day) * kSecsPerDay + f.hour * 3600 + f.minute * 60 + f.second;
-  out.nanos = f.nanosecond;
-  return true;
-}
-
 int64_t UtcDateTime::days() const { return floor_div(secs, kSecsPerDay); }
 uint32_t UtcDateTime::seconds_of_day() const { return static_cast<uint32_t>(floor_mod(secs, kSecsPerDay)); }
 

@@ -23,9 +23,6 @@ struct UtcDateTime {
   static constexpr int64_t kSecsPerDay = 86400;
   // Days since the epoch of a proleptic Gregorian date (no validation).
   static int64_t days_from_civil(int32_t year, uint32_t month, uint32_t day);
-  static bool valid_civil(int32_t year, uint32_t month, uint32_t day);
-  // A validated instant from calendar fields; false when a field is out of range.
-  static bool from_civil(const CivilFields& f, UtcDateTime& out);
   static UtcDateTime from_unix_seconds(int64_t secs, uint32_t nanos) { return {secs, nanos}; }
 
   int64_t days() const;                 // floor(secs / 86400)

@@ -10,7 +10,7 @@
 namespace kv {
 
 // System maps to OSError, or the subclass for the errno (BrokenPipeError for EPIPE).
-enum class ErrKind { Type, Value, Overflow, Runtime, Index, Attribute, Stop, ZeroDivision, System };
+enum class ErrKind { Value, Overflow, Runtime, Index, System };
 
 class Error : public std::exception {
  public:

@@ -11,12 +11,6 @@ namespace kv {
 
 namespace py {
 Ref ohlcv_to_py(ArcOhlcv arc) { return wrap(PyOhlcv{std::move(arc)}); }
-
-Ref bars_to_list(const std::vector<OhlcvBar>& bars) { return list_of(bars, bar_to_py); }
-
-std::vector<OhlcvBar> bars_from_sequence(PyObject* seq) {
-  return to_vector<OhlcvBar>(seq, [](PyObject* o) { return bar_from_py(o); });
-}
 }  // namespace py
 
 ArcOhlcv store_of(PyObject* self) {
@@ -29,20 +23,12 @@ namespace {
 using py::Args;
 using py::Ref;
 
+std::vector<OhlcvBar> bars_from_sequence(PyObject* seq) { return py::to_vector<OhlcvBar>(seq, py::bar_from_py); }
+
 Ref ohlcv_new(PyTypeObject*, const Args&) { return py::ohlcv_to_py(new_store()); }
 
 Ref from_bars(PyObject*, const Args& a) {
-  return py::ohlcv_to_py(new_store(a.convert(0, py::bars_from_sequence)));
-}
-
-struct Snapshot {
-  std::vector<OhlcvBar> bars;
-  Timeframe timeframe;
-};
-
-Snapshot snapshot(const ArcOhlcv& arc) {
-  ReadLock l(*arc);
-  return {l.data().bars, l.data().timeframe};
+  return py::ohlcv_to_py(new_store(a.convert(0, bars_from_sequence)));
 }
 
 Ref slice(PyObject* self, const Args& a) {
@@ -137,7 +123,8 @@ Ref column(PyObject* self) {
   return py::list_of(values, ToPy);
 }
 
-Ref get_bars(PyObject* self) { return py::bars_to_list(snapshot(store_of(self)).bars); }
+// Copied under the read lock; the list is made after it is released.
+Ref get_bars(PyObject* self) { return py::list_of(ArcOhlcvReader(store_of(self)).bars(), py::bar_to_py); }
 
 Ref push(PyObject* self, const Args& a) {
   ArcOhlcv arc = store_of(self);
@@ -149,7 +136,7 @@ Ref push(PyObject* self, const Args& a) {
 
 Ref push_many(PyObject* self, const Args& a) {
   ArcOhlcv arc = store_of(self);
-  std::vector<OhlcvBar> bars = a.convert(0, py::bars_from_sequence);
+  std::vector<OhlcvBar> bars = a.convert(0, bars_from_sequence);
   WriteLock l(*arc);
   auto& dst = l.data().bars;
   dst.insert(dst.end(), bars.begin(), bars.end());

@@ -10,11 +10,6 @@ namespace kv {
 // The store handle of a Python Ohlcv (taken under a shared borrow).
 ArcOhlcv store_of(PyObject* self);
 
-namespace py {
-Ref bars_to_list(const std::vector<OhlcvBar>& bars);
-std::vector<OhlcvBar> bars_from_sequence(PyObject* seq);
-}  // namespace py
-
 // Each returns its files' method entries; ohlcv_extra_methods() joins them.
 std::vector<PyMethodDef> ohlcv_interchange_methods();  // from_pandas, to_pandas
 std::vector<PyMethodDef> ohlcv_resample_methods();     // resample, sanity_check

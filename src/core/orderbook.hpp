@@ -6,13 +6,14 @@
 #include <optional>
 #include <string>
 
-#include "core/bar.hpp"
+#include "core/nan.hpp"
 #include "core/trade.hpp"
 
 namespace kv {
 
-// Halves round away from zero (the C library's round) in all three.
-// A missing value stays missing; a missing step leaves the value as it is.
+// Both roundings take halves away from zero (the C library's round).
+// A price to the price step: a missing value stays missing; a missing step
+// leaves the value as it is.
 double round_to_min_tick(double value, double min_tick);
 // Rounds to 1 / scale of a contract. Unrounded when min_qty is NaN, and when the
 // scale cannot serve as one (NaN, zero or infinite), which would turn every size into NaN.
@@ -23,6 +24,8 @@ bool validate_contracts(double size, double min_qty);
 double signum(double x);
 
 struct TradeError {
+  // The fills give only NotActive and InvalidTradeSize; the other kinds are
+  // kept on purpose, as the named variants of the error.
   enum class Kind : uint8_t { NotEntered, NotActive, Closed, AlreadyEntered, AlreadyClosed, InvalidTradeSize };
   Kind kind = Kind::NotActive;
   double size = kNaN;  // the size of InvalidTradeSize
@@ -34,7 +37,7 @@ struct TradeError {
 };
 
 struct Order {
-  uint64_t id = 0;
+  uint64_t id = 0;  // numbers the book's orders from 0; kept on purpose, though the fills never read it
   double size = 0.0;
   std::optional<std::string> tag;  // becomes the id of the trade events this order fills
 };
@@ -55,7 +58,6 @@ class OrderBook {
   Order take_oldest();
 
   double min_qty() const { return min_qty_; }
-  bool debug() const { return debug_; }
   double fill_price() const { return fill_price_; }
   void set_fill_price(double p) { fill_price_ = p; }
 
@@ -63,7 +65,7 @@ class OrderBook {
   std::deque<Order> pending_;
   uint64_t next_id_ = 0;
   double min_qty_;
-  bool debug_;
+  bool debug_;  // kept on purpose: the backtest's flag, stored and never read
   double fill_price_ = kNaN;
 };
 

@@ -57,6 +57,8 @@ std::string to_pine(const PineInput& in, const UtcDateTime& generated_at) {
   // Without this the script would fill every order one bar after the backtest did.
   const char* fill_mode = in.process_orders_on_close ? ", process_orders_on_close=true" : "";
 
+  // The script's text is fixed to the character: its blank lines, the blanks
+  // on one of them and the four blanks it ends with included.
   std::string s;
   s += "//@version=5\n";
   s += "strategy(\"Strategy export\", overlay=true, initial_capital=" + plain_float(in.initial_capital) +

@@ -28,8 +28,9 @@ std::vector<OhlcvBar> resample_aligned(const std::vector<OhlcvBar>& bars, const 
 
 // The start of the calendar bucket of `tf` that holds `t`. Counted units are
 // counted from the Unix epoch with floor division, so a bucket never starts
-// after the instant, before 1970 included. Fails for a count of 0 and for a
-// start outside the years 1 to 9999.
+// after the instant, before 1970 included. Unknown's bucket is the instant
+// itself. Fails for Ticks and Ranges, for a count of 0 and for a start outside
+// the years 1 to 9999.
 UtcDateTime bucket_start(const UtcDateTime& t, const Timeframe& tf);
 
 // The start of the bucket after the one that starts at `start` (a bucket

@@ -1,5 +1,7 @@
 #include "core/sym.hpp"
 
+#include <iterator>
+
 #include "core/text.hpp"
 
 namespace kv {
@@ -27,7 +29,7 @@ Sym crypto_preset(const std::string& exchange, const std::string& base, double m
 }  // namespace
 
 SymKind SymKind::parse(const std::string& text) {
-  for (int i = 0; i < 6; ++i)
+  for (size_t i = 0; i < std::size(kKindTexts); ++i)
     if (text == kKindTexts[i]) return of(static_cast<Tag>(i));
   return make_other(text);
 }

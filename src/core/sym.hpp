@@ -1,9 +1,10 @@
 #pragma once
 // Instrument metadata: plain value records.
+#include <cstdint>
 #include <optional>
 #include <string>
 
-#include "core/bar.hpp"
+#include "core/nan.hpp"
 
 namespace kv {
 

@@ -9,10 +9,11 @@ namespace kv {
 
 namespace {
 
-// Shortest round-trip digits of |v| and its decimal exponent: v = 0.DIGITS * 10^exp10.
+// Shortest round-trip digits of |v|, without trailing zeros, and where the
+// decimal point goes: |v| = 0.DIGITS * 10^point.
 struct ShortestDigits {
   std::string digits;
-  int point;  // position of the decimal point relative to the start of digits
+  int point;  // digits before the decimal point; zero or negative when |v| < 1
 };
 
 ShortestDigits shortest_digits(double v) {

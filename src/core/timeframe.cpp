@@ -50,7 +50,7 @@ Timeframe Timeframe::parse(std::u32string_view text) {
   for (char32_t c : digits) {
     if (c < U'0' || c > U'9') return unknown();
     const uint64_t d = c - U'0';
-    if (n > (UINT64_MAX - d) / 10) return unknown();
+    if (n > (UINT64_MAX - d) / 10) return unknown();  // a count beyond 64 bits
     n = n * 10 + d;
   }
   for (int u = 0; u <= static_cast<int>(Unit::Ranges); ++u)

@@ -13,7 +13,6 @@ struct Timeframe {
   uint64_t count = 0;
 
   static Timeframe unknown() { return {}; }
-  static Timeframe of(Unit u, uint64_t n) { return {u, n}; }
 
   // Seconds in one unit, or 0 for Ticks, Ranges and Unknown.
   static int64_t unit_seconds(Unit u);
@@ -27,7 +26,8 @@ struct Timeframe {
   std::optional<int64_t> duration_seconds() const;
   // Seconds exactly as count * unit (may exceed 64 bits): none for units without duration.
   std::optional<__int128> duration_seconds_wide() const;
-  // From a duration in whole seconds (> 0); none for durations below one second.
+  // From a duration in whole seconds: the largest unit that fits at least once,
+  // its count rounded down (90000 seconds give Days(1)); none below one second.
   static std::optional<Timeframe> from_seconds(int64_t secs);
 };
 

@@ -40,8 +40,6 @@ Ref bar_to_py(const OhlcvBar& b);
 OhlcvBar bar_from_py(PyObject* o);  // an OhlcvBar instance, copied
 Ref ohlcv_to_py(ArcOhlcv arc);
 Ref ctx_to_py(SharedCtx ctx, ArcOhlcv ohlcv);
-// Attributes read of a bar-like object (OhlcvBar.from_dict and from_pandas rows).
-OhlcvBar bar_from_attributes(PyObject* o);
 }  // namespace py
 
 }  // namespace kv

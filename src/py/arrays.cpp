@@ -15,6 +15,12 @@ Ref attr(PyObject* o, const char* name) {
   return v;
 }
 
+// The numpy array behind a pandas Series, or the array itself; empty otherwise.
+Ref array_values(PyObject* o, const ArrayTypes& k) {
+  if (k.is_ndarray(o)) return Ref::borrow(o);
+  return k.is_series(o) ? attr(o, "values") : Ref();
+}
+
 }  // namespace
 
 ArrayTypes ArrayTypes::lookup() {
@@ -29,11 +35,6 @@ ArrayTypes ArrayTypes::lookup() {
     k.ndarray = Ref::steal(PyObject_GetAttrString(numpy, "ndarray"));
   PyErr_Clear();
   return k;
-}
-
-Ref array_values(PyObject* o, const ArrayTypes& k) {
-  if (k.is_ndarray(o)) return Ref::borrow(o);
-  return k.is_series(o) ? attr(o, "values") : Ref();
 }
 
 Ref array_bytes(PyObject* values, const ArrayTypes& k, std::span<const char* const> accepted, size_t& which) {

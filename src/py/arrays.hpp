@@ -30,9 +30,6 @@ struct ArrayTypes {
   }
 };
 
-// The numpy array behind a pandas Series, or the array itself; empty otherwise.
-Ref array_values(PyObject* o, const ArrayTypes& k);
-
 // A one-dimensional numpy array's bytes, when its dtype text is one of
 // `accepted` (its index goes to `which`); empty, with no error set, otherwise.
 // The bytes are an immutable copy in element order, so no later Python call

@@ -12,7 +12,8 @@ void fill_signature(Signature& sig, const char* function, std::initializer_list<
 }
 
 const char* lasting_text(const std::string& text) {
-  // Type objects and signatures keep pointers to these for the life of the process.
+  // Type objects and signatures keep pointers to these for the life of the
+  // process; a deque never moves its elements as it grows, so they stay valid.
   static std::deque<std::string> texts;
   texts.push_back(text);
   return texts.back().c_str();

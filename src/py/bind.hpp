@@ -1,12 +1,11 @@
 #pragma once
-// Declarative binding of functions, methods, properties and slots. Every entry
-// point is made here from a plain binding function and runs it through
-// guarded(), so no C++ exception crosses into Python. A text signature is
-// rendered from the parameter names, which are written once.
+// Declarative binding of functions, methods, properties and slots. The entry
+// points made here run a plain binding function through guarded(), so no C++
+// exception crosses into Python. A text signature is rendered from the
+// parameter names, which are written once.
 #include <initializer_list>
 #include <span>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "py/args.hpp"

@@ -1,6 +1,5 @@
 #include "py/convert.hpp"
 
-#include <cmath>
 #include <limits>
 
 #include "py/errors.hpp"
@@ -118,7 +117,7 @@ int32_t to_i32(PyObject* o) {
 bool to_bool(PyObject* o) {
   if (o == Py_True) return true;
   if (o == Py_False) return false;
-  // numpy's boolean scalars are read through __bool__.
+  // numpy's boolean scalars (numpy.bool_, named numpy.bool since numpy 2) are read through __bool__.
   const std::string tn = type_name_of(o);
   if (tn == "bool_" || tn == "bool") {
     Ref mod = Ref::steal(PyObject_GetAttrString(reinterpret_cast<PyObject*>(Py_TYPE(o)), "__module__"));
@@ -215,7 +214,6 @@ Ref from_instant(const UtcDateTime& t) {
 }
 
 Ref from_opt_instant(const std::optional<UtcDateTime>& t) { return t ? from_instant(*t) : none(); }
-Ref from_opt_text(const std::optional<std::string>& t) { return t ? from_text(*t) : none(); }
 
 namespace {
 

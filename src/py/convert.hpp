@@ -21,7 +21,7 @@ bool to_bool(PyObject* o);
 std::string to_text(PyObject* o);
 std::u32string to_text32(PyObject* o);
 UtcDateTime to_instant(PyObject* o);
-// A timedelta as whole microseconds (days, seconds, microseconds).
+// A timedelta's own fields: days (any sign), seconds (0..86399) and microseconds.
 struct Duration {
   int64_t days;
   int64_t seconds;
@@ -48,7 +48,6 @@ Ref from_text(const std::string& s);
 Ref none();
 Ref from_instant(const UtcDateTime& t);
 Ref from_opt_instant(const std::optional<UtcDateTime>& t);
-Ref from_opt_text(const std::optional<std::string>& t);  // None when absent
 // A new list with one element per value, each as from_opt_instant makes it;
 // faster per element than calling from_opt_instant in a loop.
 Ref instant_list(const std::vector<std::optional<UtcDateTime>>& values);

@@ -28,22 +28,18 @@ void raise_conversion(PyObject* obj, const char* target) {
   raise_type("'" + type_name_of(obj) + "' object cannot be converted to '" + target + "'");
 }
 
+namespace {
+
 PyObject* exception_type_of(ErrKind kind) {
   switch (kind) {
-    case ErrKind::Type: return PyExc_TypeError;
     case ErrKind::Value: return PyExc_ValueError;
     case ErrKind::Overflow: return PyExc_OverflowError;
     case ErrKind::Index: return PyExc_IndexError;
-    case ErrKind::Attribute: return PyExc_AttributeError;
-    case ErrKind::Stop: return PyExc_StopIteration;
-    case ErrKind::ZeroDivision: return PyExc_ZeroDivisionError;
     case ErrKind::System: return PyExc_OSError;
     case ErrKind::Runtime: break;
   }
   return PyExc_RuntimeError;
 }
-
-namespace {
 
 // OSError(errno, text) picks the subclass for the errno, as the interpreter's own calls do.
 void set_os_error(int sys_errno, const std::string& message) {

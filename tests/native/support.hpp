@@ -1,10 +1,12 @@
 #pragma once
 // Helpers shared by the native suites: lines of a rendered text, float checks
-// that tell NaN (and, where asked, the sign of zero) apart, and bars with times
-// written as text.
+// that tell NaN (and, where asked, the sign of zero) apart, and instants and bars
+// with times given as calendar fields or as text.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <optional>
 #include <stdexcept>
@@ -47,6 +49,16 @@ inline void expect_same_signed(double got, double want) {
   }
 }
 
+// The instant of calendar fields; a field out of range throws.
+inline UtcDateTime instant_of(const CivilFields& f) {
+  const std::chrono::year_month_day date{std::chrono::year{f.year}, std::chrono::month{f.month},
+                                         std::chrono::day{f.day}};
+  if (!date.ok() || f.hour > 23 || f.minute > 59 || f.second > 59 || f.nanosecond > 999'999'999)
+    throw std::runtime_error("invalid instant in test");
+  const int64_t day = UtcDateTime::days_from_civil(f.year, f.month, f.day);
+  return UtcDateTime{day * UtcDateTime::kSecsPerDay + f.hour * 3600 + f.minute * 60 + f.second, f.nanosecond};
+}
+
 // "YYYY-MM-DDTHH:MM:SS" with an optional fraction of up to nine digits.
 inline UtcDateTime instant_of(const std::string& text) {
   CivilFields f{};
@@ -57,9 +69,7 @@ inline UtcDateTime instant_of(const std::string& text) {
   std::string digits(frac);
   digits.resize(9, '0');
   f.nanosecond = static_cast<uint32_t>(std::stoul(digits));
-  UtcDateTime t;
-  if (!UtcDateTime::from_civil(f, t)) throw std::runtime_error("invalid instant in test: " + text);
-  return t;
+  return instant_of(f);
 }
 
 // A bar opening and closing at the times given as text ("" is an absent time).

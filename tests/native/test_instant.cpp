@@ -8,6 +8,7 @@
 #include <string>
 
 #include "core/datetime.hpp"
+#include "support.hpp"
 
 using namespace kv;
 
@@ -15,9 +16,7 @@ namespace {
 
 UtcDateTime instant(int32_t year, uint32_t month, uint32_t day, uint32_t hour, uint32_t minute, uint32_t second,
                     uint32_t nanosecond) {
-  UtcDateTime t;
-  EXPECT_TRUE(UtcDateTime::from_civil({year, month, day, hour, minute, second, nanosecond}, t));
-  return t;
+  return test::instant_of(CivilFields{year, month, day, hour, minute, second, nanosecond});
 }
 
 struct MsCase {

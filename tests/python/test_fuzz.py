@@ -343,9 +343,9 @@ class Values:
         if n == "bars":
             return rng.choice([[self.bar() for _ in range(rng.randrange(0, 6))], rng.randrange(-2, 8)])
         if n == "signal":
-            return w.pick(getattr(kc, "Signal", None))
+            return w.pick(kc.Signal)
         if n == "signals":
-            sigs = [rng.choice([w.pick(getattr(kc, "Signal", None)), None]) for _ in range(rng.randrange(0, 8))]
+            sigs = [rng.choice([w.pick(kc.Signal), None]) for _ in range(rng.randrange(0, 8))]
             return rng.choice([sigs, {i: s for i, s in enumerate(sigs) if s is not None}])
         if n == "slice":
             return rng.choice(SLICES)
@@ -502,16 +502,15 @@ class World:
             for name, attr in vars(cls).items():
                 if isinstance(attr, cls):
                     self.add(attr)
-        if hasattr(kc, "Backtest") and hasattr(kc, "Signal"):
-            bt = kc.Backtest(kc.Ctx(kc.Ohlcv.from_bars(bars[:20]), kc.Sym.BTC_USD()))
-            script = [kc.Signal.Long(), kc.Signal.Hold(), kc.Signal.Close_all(), kc.Signal.Size(2.0),
-                      kc.Signal.Short(), kc.Signal.Hold()]
-            for i, _ in enumerate(bt):
-                bt.signal(script[i % len(script)])
-            self.add(bt)
-            for t in bt.trades:
-                self.add(t)
-                self.add(t.entry)
+        bt = kc.Backtest(kc.Ctx(kc.Ohlcv.from_bars(bars[:20]), kc.Sym.BTC_USD()))
+        script = [kc.Signal.Long(), kc.Signal.Hold(), kc.Signal.Close_all(), kc.Signal.Size(2.0),
+                  kc.Signal.Short(), kc.Signal.Hold()]
+        for i, _ in enumerate(bt):
+            bt.signal(script[i % len(script)])
+        self.add(bt)
+        for t in bt.trades:
+            self.add(t)
+            self.add(t.entry)
         self.fixtures = [o for bucket in self.objects.values() for o in bucket]
         if self.pd is not None:
             df = stores[3].to_pandas()

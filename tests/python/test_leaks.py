@@ -9,8 +9,6 @@ import os
 import sys
 from datetime import datetime, timedelta, timezone
 
-import pytest
-
 import _lib
 import kelvane_core as kc
 
@@ -92,8 +90,7 @@ def series_round():
     o.resample(kc.Timeframe.Days(1), True)
     for bar in o.head(200):
         bar.to_dict()
-    if hasattr(o, "to_pandas"):
-        kc.Ohlcv.from_pandas(o.head(300).to_pandas())
+    kc.Ohlcv.from_pandas(o.head(300).to_pandas())
     ctx = kc.Ctx(o, kc.Sym.BTC_USD())
     for _ in ctx:
         ctx.bar
@@ -151,7 +148,6 @@ def backtest_round():
     kc.sharpe_ratio(0.1, 0.2, 0.0), kc.expectancy(bt.pnl_list)
 
 
-@pytest.mark.skipif(not hasattr(kc, "Backtest"), reason="no Backtest")
 def test_a_backtest_with_its_results_leaks_nothing():
     assert_flat(backtest_round, rounds=30)
 
@@ -180,9 +176,8 @@ def error_round():
     for cls in INDICATORS:
         calls += [lambda cls=cls: cls(None), lambda cls=cls: cls(ctx).collect("text"),
                   lambda cls=cls: cls(ctx).next(*[Raising()] * len(inspect.signature(cls.next).parameters))]
-    if hasattr(kc, "Backtest"):
-        calls += [lambda: kc.Backtest(ctx, initial_capital="x"), lambda: kc.Backtest(ctx).signal_list([1, 2]),
-                  lambda: kc.Signal.Size(Raising()), lambda: kc.expectancy("abc"), lambda: kc.pnl(None, 1, 2)]
+    calls += [lambda: kc.Backtest(ctx, initial_capital="x"), lambda: kc.Backtest(ctx).signal_list([1, 2]),
+              lambda: kc.Signal.Size(Raising()), lambda: kc.expectancy("abc"), lambda: kc.pnl(None, 1, 2)]
     for call in calls:
         for _ in range(3):
             with contextlib.suppress(Exception):

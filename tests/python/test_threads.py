@@ -39,9 +39,8 @@ def key_of(bar):
 # Thread-bound classes: a maker on a cursor, and the type name of their messages.
 def bound_objects():
     ctx = kc.Ctx(store(), kc.Sym.BTC_USD())
-    out = [(ctx, "kelvane_core::ctx_py::PyCtx")]
-    if hasattr(kc, "Backtest"):
-        out.append((kc.Backtest(kc.Ctx(store(), kc.Sym.BTC_USD())), "kelvane_core::backtest_py::PyBacktest"))
+    out = [(ctx, "kelvane_core::ctx_py::PyCtx"),
+           (kc.Backtest(kc.Ctx(store(), kc.Sym.BTC_USD())), "kelvane_core::backtest_py::PyBacktest")]
     out += [(cls(kc.Ctx(store())), cls.__name__) for cls in INDICATORS]
     return out
 
@@ -161,11 +160,9 @@ def value_objects():
     """One object of every class that is not thread-bound."""
     objs = [written_bar(3), kc.Sym.ETH_USD(), kc.SymKind.Other("x"), kc.Timeframe.Minutes(15), kc.CtxSkip.bars(2),
             store()]
-    if hasattr(kc, "Backtest"):
-        bt = kc.Backtest(kc.Ctx(store(8), kc.Sym.BTC_USD()))
-        bt.signal_list([kc.Signal.Long(), kc.Signal.Hold(), kc.Signal.Close_all(), kc.Signal.Short()])
-        objs += [kc.Signal.Size(2.0), bt.trades[0], bt.trades[0].entry, kc.TradeDirection.Short]
-    return objs
+    bt = kc.Backtest(kc.Ctx(store(8), kc.Sym.BTC_USD()))
+    bt.signal_list([kc.Signal.Long(), kc.Signal.Hold(), kc.Signal.Close_all(), kc.Signal.Short()])
+    return objs + [kc.Signal.Size(2.0), bt.trades[0], bt.trades[0].entry, kc.TradeDirection.Short]
 
 
 def test_every_class_is_thread_bound_or_a_shared_value_here():

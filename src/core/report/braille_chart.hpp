@@ -13,8 +13,6 @@ class BrailleCanvas {
  public:
   BrailleCanvas(size_t columns, size_t rows);
 
-  size_t columns() const { return columns_; }
-  size_t rows() const { return rows_; }
   size_t width_dots() const { return columns_ * 2; }
   size_t height_dots() const { return rows_ * 4; }
 

@@ -15,6 +15,9 @@ using utf8::decode;
 
 bool is_escaped_on_console(char32_t cp) { return utf8::is_unprintable(cp) || utf8::is_hidden_on_console(cp); }
 
+// Columns of one character: none for the unprintable ones and the combining
+// marks, two for the East Asian wide and fullwidth blocks and the common emoji
+// blocks, one otherwise. The listed blocks, not the full Unicode width data.
 size_t char_width(char32_t cp) {
   const auto in = [cp](char32_t lo, char32_t hi) { return cp >= lo && cp <= hi; };
   if (utf8::is_unprintable(cp)) return 0;
