@@ -9,13 +9,13 @@
 """
 import statistics
 import time
-import warnings
 
 import numpy as np
 
 import _lib
 import kelvane_core as kc
 from timing import best_of
+from workloads import backtesting_py_sma_cross
 
 N_DRIVER = 1_000_000
 N_STRATEGY = 100_000
@@ -82,39 +82,7 @@ def kelvane_crossover(ohlcv, closes):
 
 def backtesting_py_crossover(close):
     """The same strategy in backtesting.py, or None when it is not installed."""
-    try:
-        import pandas as pd
-        from backtesting import Backtest, Strategy
-        from backtesting.lib import crossover
-    except ImportError:
-        return None
-
-    df = pd.DataFrame({"Open": close, "High": close + 0.5, "Low": close - 0.5, "Close": close,
-                       "Volume": np.full(len(close), 1000.0)},
-                      index=pd.date_range("2000-01-01", periods=len(close), freq="1min"))
-
-    def sma(values, n):
-        return pd.Series(values).rolling(n).mean()
-
-    class SmaCross(Strategy):
-        def init(self):
-            self.fast = self.I(sma, self.data.Close, FAST)
-            self.slow = self.I(sma, self.data.Close, SLOW)
-
-        def next(self):
-            if crossover(self.fast, self.slow):
-                self.position.close()
-                self.buy()
-            elif crossover(self.slow, self.fast):
-                self.position.close()
-                self.sell()
-
-    def run():
-        with warnings.catch_warnings():
-            warnings.simplefilter("ignore")
-            return Backtest(df, SmaCross, cash=CAPITAL, finalize_trades=True).run()
-
-    return run
+    return backtesting_py_sma_cross(close, FAST, SLOW, CAPITAL)
 
 
 def timed(fn):

@@ -3,14 +3,13 @@ beside TA-Lib's function for the same indicator where it has one, with
 pandas' rolling mean as the yardstick, all measured in one run. The memory
 each indicator keeps per bar is bench_memory.py's, measured in fresh
 processes."""
-import inspect
-
 import numpy as np
 import pandas as pd
 
 import _lib
 import kelvane_core as kc
 from timing import best_of
+from workloads import collect_inputs, indicator_bars
 
 N = 1_000_000
 
@@ -37,12 +36,7 @@ def talib_calls(talib, o, h, l, c, v):
 
 
 def main():
-    rng = np.random.default_rng(5)
-    c = 100 + np.cumsum(rng.normal(0, 1, N))
-    h, l, o = c + 1.0, c - 1.0, c + rng.normal(0, 0.3, N)
-    v = rng.uniform(100, 1000, N)
-    bars = [kc.OhlcvBar(None, None, *row) for row in zip(o.tolist(), h.tolist(), l.tolist(), c.tolist(), v.tolist())]
-    ohlcv = kc.Ohlcv.from_bars(bars)
+    (o, h, l, c, v), ohlcv = indicator_bars(N)
     closes, shifted = c.tolist(), np.roll(c, 3).tolist()
     conditions = (c > np.roll(c, 1)).tolist()
     yardstick = per_bar(lambda: pd.Series(c).rolling(14).mean())
@@ -56,19 +50,7 @@ def main():
     for name in _lib.__all__[1:]:
         cls = getattr(_lib, name)
         short = name[len("Incr_fn_"):-7]
-        params = [p for p in inspect.signature(cls.collect).parameters.values()]
-        kwargs = {}
-        for p in params:
-            if p.default is not Ellipsis:
-                continue
-            if p.name.endswith("condition"):
-                kwargs[p.name] = conditions
-            elif p.name.endswith("source2"):
-                kwargs[p.name] = shifted
-            elif p.name.endswith("factor"):
-                kwargs[p.name] = 3.0
-            else:
-                kwargs[p.name] = closes
+        kwargs = collect_inputs(cls, closes, conditions, shifted)
 
         def run():
             cls(kc.Ctx(ohlcv)).collect(**kwargs)

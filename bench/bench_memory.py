@@ -12,10 +12,11 @@ step by step, so capacity slack would show here).
 """
 import ctypes
 import gc
-import inspect
 import os
 import subprocess
 import sys
+
+from workloads import collect_inputs, indicator_bars
 
 N = 1_000_000
 ARRAY = "float64 array"
@@ -33,21 +34,6 @@ def settled_rss():
     return rss_bytes()
 
 
-def inputs_of(cls, closes, conditions):
-    """Keyword arguments for the per-bar inputs (and the plain float) of cls."""
-    kwargs = {}
-    for p in inspect.signature(cls.collect).parameters.values():
-        if p.default is not Ellipsis:
-            continue
-        if p.name.endswith("condition"):
-            kwargs[p.name] = conditions
-        elif p.name.endswith("factor"):
-            kwargs[p.name] = 3.0
-        else:
-            kwargs[p.name] = closes
-    return kwargs
-
-
 def measure(name, how):
     """Bytes per bar kept by one object (an indicator, or the float64 array)."""
     import numpy as np
@@ -60,15 +46,9 @@ def measure(name, how):
     import _lib
     import kelvane_core as kc
 
-    rng = np.random.default_rng(5)
-    c = 100 + np.cumsum(rng.normal(0, 1, N))
-    h, l, o = c + 1.0, c - 1.0, c + rng.normal(0, 0.3, N)
-    v = rng.uniform(100, 1000, N)
-    bars = [kc.OhlcvBar(None, None, *row) for row in zip(o.tolist(), h.tolist(), l.tolist(), c.tolist(), v.tolist())]
-    ohlcv = kc.Ohlcv.from_bars(bars)
-    del bars
+    (_, _, _, c, _), ohlcv = indicator_bars(N)
     cls = getattr(_lib, name)
-    kwargs = inputs_of(cls, c.tolist(), (c > np.roll(c, 1)).tolist())
+    kwargs = collect_inputs(cls, c.tolist(), (c > np.roll(c, 1)).tolist())
     ctx = kc.Ctx(ohlcv)
     before = settled_rss()
     kept = cls(ctx)

@@ -3,13 +3,12 @@ indicator `next` calls (fast and slow sma, their crossover and crossunder) and
 one signal per bar, going long at each crossover and short at each
 crossunder; beside backtesting.py running the same strategy, checked to make
 the same trades (the same entry bars). Interleaved rounds, medians."""
-import warnings
-
 import numpy as np
 
 import _lib
 import kelvane_core as kc
 from timing import interleaved, median_ns, median_ratio
+from workloads import backtesting_py_sma_cross
 
 N = 100_000
 ROUNDS = 5
@@ -41,43 +40,14 @@ def main():
         return bt
 
     fns = {"kelvane": kelvane}
-    try:
-        import pandas as pd
-        from backtesting import Backtest, Strategy
-        from backtesting.lib import crossover as crossed
-
-        frame = pd.DataFrame({"Open": close, "High": close + 0.5, "Low": close - 0.5, "Close": close,
-                              "Volume": np.full(N, 1000.0)},
-                             index=pd.date_range("2000-01-01", periods=N, freq="1min"))
-
-        def rolling_mean(values, n):
-            return pd.Series(values).rolling(n).mean()
-
-        class SmaCross(Strategy):
-            def init(self):
-                self.fast = self.I(rolling_mean, self.data.Close, FAST)
-                self.slow = self.I(rolling_mean, self.data.Close, SLOW)
-
-            def next(self):
-                if crossed(self.fast, self.slow):
-                    self.position.close()
-                    self.buy()
-                elif crossed(self.slow, self.fast):
-                    self.position.close()
-                    self.sell()
-
-        warnings.filterwarnings("ignore")
-
-        def backtesting_py():
-            return Backtest(frame, SmaCross, cash=1e12, finalize_trades=True).run()
-
+    backtesting_py = backtesting_py_sma_cross(close, FAST, SLOW, 1e12)
+    theirs = None
+    if backtesting_py is not None:
         ours = kelvane()
         entries = [t.entry.fill_bar_index for t in ours.closed_trades + ours.open_trades]
         theirs = backtesting_py()["_trades"]["EntryBar"].tolist()
         assert entries == theirs, (len(entries), len(theirs), entries[:5], theirs[:5])
         fns["backtesting.py"] = backtesting_py
-    except ImportError:
-        theirs = None
     times = interleaved(fns, ROUNDS)
     line = (f"strategy loop over {N:,} bars (4 next calls and a signal per bar), {ROUNDS} interleaved rounds: "
             f"kelvane {median_ns(times, 'kelvane', N):.0f} ns/bar")
