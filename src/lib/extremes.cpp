@@ -2,7 +2,7 @@
 #include "lib/cores.hpp"
 #include "lib/defs.hpp"
 
-namespace kv::lib {
+namespace kv::lib::extremes {
 
 namespace {
 
@@ -19,26 +19,28 @@ using Search = OptInt (*)(ExtremeOffsetState&, const FloatSeries&, int64_t);
 template <Search search>
 void offset_step(ExtremeState& s, const Args& a, Result& r) {
   s.src.push(a[0].f);
-  r.i = search(s.search, s.src, length_or(a[1], kDefaultLength));
+  r.i = search(s.search, s.src, a[1].i);
 }
 
 template <Search search>
 void value_step(ExtremeState& s, const Args& a, Result& r) {
   s.src.push(a[0].f);
-  r.f[0] = value_at(s.src, search(s.search, s.src, length_or(a[1], kDefaultLength)));
+  r.f[0] = value_at(s.src, search(s.search, s.src, a[1].i));
 }
-
-constexpr ParamKind S = ParamKind::Series, L = ParamKind::Length;
 
 }  // namespace
 
-const IndicatorDef highestbars_def = define<ExtremeState, offset_step<highestbars>>(
-    "Incr_fn_highestbars_e727ec", ResultKind::OptInt, {{{"_4980_src", S}, {"_4981_length", L}}}, 2);
-const IndicatorDef lowestbars_def = define<ExtremeState, offset_step<lowestbars>>(
-    "Incr_fn_lowestbars_1bbdae", ResultKind::OptInt, {{{"_4983_src", S}, {"_4984_length", L}}}, 2);
-const IndicatorDef highest_def = define<ExtremeState, value_step<highestbars>>(
-    "Incr_fn_highest_598164", ResultKind::Float, {{{"_4986_src", S}, {"_4987_length", L}}}, 2);
-const IndicatorDef lowest_def = define<ExtremeState, value_step<lowestbars>>(
-    "Incr_fn_lowest_0d3a0e", ResultKind::Float, {{{"_4989_src", S}, {"_4990_length", L}}}, 2);
+const IndicatorDef highestbars_def =
+    define<ExtremeState, offset_step<highestbars>>("Incr_fn_highestbars_e727ec", ResultKind::OptInt,
+                                                   param::series("_4980_src"), param::length("_4981_length", kDefaultLength));
+const IndicatorDef lowestbars_def =
+    define<ExtremeState, offset_step<lowestbars>>("Incr_fn_lowestbars_1bbdae", ResultKind::OptInt,
+                                                  param::series("_4983_src"), param::length("_4984_length", kDefaultLength));
+const IndicatorDef highest_def =
+    define<ExtremeState, value_step<highestbars>>("Incr_fn_highest_598164", ResultKind::Float,
+                                                  param::series("_4986_src"), param::length("_4987_length", kDefaultLength));
+const IndicatorDef lowest_def =
+    define<ExtremeState, value_step<lowestbars>>("Incr_fn_lowest_0d3a0e", ResultKind::Float,
+                                                 param::series("_4989_src"), param::length("_4990_length", kDefaultLength));
 
-}  // namespace kv::lib
+}  // namespace kv::lib::extremes
