@@ -2,8 +2,9 @@
 // Averaging and other cores embedded by several indicators. Each keeps the
 // exact grouping of float operations, so results agree to the last bit.
 //
-// Every core reads a float series owned by the caller, whose last element is
-// the current value (x[0]); x[k] is the value k bars back and NaN before the
+// Every core reads histories owned by the caller (float series, or built-in
+// series through the views of the runtime context) whose last element is the
+// current value (x[0]); x[k] is the value k bars back and NaN before the
 // start. Lengths are signed and never range-checked: a length at or beyond
 // the history gives NaN (or, for the searches, skips the missing offsets), so
 // no loop runs further than the history, whatever the length.

@@ -28,19 +28,21 @@ void value_step(ExtremeState& s, const Args& a, Result& r) {
   r.f[0] = value_at(s.src, search(s.search, s.src, a[1].i));
 }
 
+// The four classes differ in their search, their result and their names only.
+template <auto Step>
+constexpr IndicatorDef search_def(const char* class_name, ResultKind result, const char* src, const char* length) {
+  return define<ExtremeState, Step>(class_name, result, param::series(src), param::length(length, kDefaultLength));
+}
+
 }  // namespace
 
 const IndicatorDef highestbars_def =
-    define<ExtremeState, offset_step<highestbars>>("Incr_fn_highestbars_e727ec", ResultKind::OptInt,
-                                                   param::series("_4980_src"), param::length("_4981_length", kDefaultLength));
+    search_def<offset_step<highestbars>>("Incr_fn_highestbars_e727ec", ResultKind::OptInt, "_4980_src", "_4981_length");
 const IndicatorDef lowestbars_def =
-    define<ExtremeState, offset_step<lowestbars>>("Incr_fn_lowestbars_1bbdae", ResultKind::OptInt,
-                                                  param::series("_4983_src"), param::length("_4984_length", kDefaultLength));
+    search_def<offset_step<lowestbars>>("Incr_fn_lowestbars_1bbdae", ResultKind::OptInt, "_4983_src", "_4984_length");
 const IndicatorDef highest_def =
-    define<ExtremeState, value_step<highestbars>>("Incr_fn_highest_598164", ResultKind::Float,
-                                                  param::series("_4986_src"), param::length("_4987_length", kDefaultLength));
+    search_def<value_step<highestbars>>("Incr_fn_highest_598164", ResultKind::Float, "_4986_src", "_4987_length");
 const IndicatorDef lowest_def =
-    define<ExtremeState, value_step<lowestbars>>("Incr_fn_lowest_0d3a0e", ResultKind::Float,
-                                                 param::series("_4989_src"), param::length("_4990_length", kDefaultLength));
+    search_def<value_step<lowestbars>>("Incr_fn_lowest_0d3a0e", ResultKind::Float, "_4989_src", "_4990_length");
 
 }  // namespace kv::lib::extremes
