@@ -38,9 +38,8 @@ void BM_collect_all_indicators(benchmark::State& state) {
     auto ind = kv::lib::new_state(def, made.ctx);
     kv::lib::CollectInputs inputs;
     for (int p = 0; p < def.nparams; ++p) inputs.series[p] = closes;
-    kv::lib::Args scalars;
     Count count;
-    kv::lib::run_collect(def, *ind, *made.ctx, scalars, inputs, count);
+    kv::lib::run_collect(def, *ind, def.defaults, inputs, count);
     benchmark::DoNotOptimize(count.n);
   }
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * n));

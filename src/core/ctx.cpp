@@ -56,6 +56,10 @@ uint64_t skip_bars_target(uint64_t bar_index, uint64_t n, uint64_t last) {
   return target < last ? target : last;
 }
 
+// A cursor that has not started has a bar_index all the same (0, or an
+// earlier skip's target), and a skip counts from it as from a current bar. The
+// skip sets bar_index only, so the cursor stays not started: `bar` reads the
+// target, while the next advance still starts at bar 0.
 uint64_t skip_target(CtxRecord& c, const CtxSkip& skip) {
   ExclusiveBorrowGuard g(c.borrow);
   const uint64_t last = c.ohlcv->len() - 1;  // wraps to the largest value on an empty store

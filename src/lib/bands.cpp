@@ -2,7 +2,7 @@
 #include "lib/cores.hpp"
 #include "lib/defs.hpp"
 
-namespace kv::lib {
+namespace kv::lib::bands {
 
 namespace {
 
@@ -24,8 +24,8 @@ struct Bands {
 
 Bands band_step(BandState& s, const Args& a) {
   s.src.push(a[0].f);
-  const int64_t n = length_or(a[1], kBandLength);
-  const double mult = factor_or(a[2], kBandMult);
+  const int64_t n = a[1].i;
+  const double mult = a[2].f;
   s.basis_sum.update(s.src, n);
   const double basis = s.basis_sum.window_mean(n);
   const double spread = mult * stdev(s.deviation_sum, s.src, n, rt::kTrue);
@@ -59,27 +59,25 @@ struct CciState : IndicatorState {
 // A window of equal values has zero deviation and gives 0 / 0, NaN.
 void cci_step(CciState& s, const Args& a, Result& r) {
   s.src.push(a[0].f);
-  const int64_t n = length_or(a[1], 14);
+  const int64_t n = a[1].i;
   s.mean_sum.update(s.src, n);
   const double d = dev(s.deviation_sum, s.src, n);
   const double m = s.mean_sum.window_mean(n);
   r.f[0] = (s.src[0] - m) / (0.015 * d);
 }
 
-constexpr ParamKind S = ParamKind::Series, L = ParamKind::Length, F = ParamKind::Factor;
-
 }  // namespace
 
-const IndicatorDef cci_def =
-    define<CciState, cci_step>("Incr_fn_cci_1931a7", ResultKind::Float, {{{"_5025_src", S}, {"_5026_length", L}}}, 2);
+const IndicatorDef cci_def = define<CciState, cci_step>("Incr_fn_cci_1931a7", ResultKind::Float, param::series("_5025_src"),
+                                                        param::length("_5026_length", 14));
 const IndicatorDef bollinger_bands_pct_b_def = define<BandState, bollinger_bands_pct_b_step>(
-    "Incr_fn_bollinger_bands_pct_b_122e55", ResultKind::Float,
-    {{{"_5045_src", S}, {"_5046_length", L}, {"_5047_mult", F}}}, 3);
+    "Incr_fn_bollinger_bands_pct_b_122e55", ResultKind::Float, param::series("_5045_src"),
+    param::length("_5046_length", kBandLength), param::factor("_5047_mult", kBandMult));
 const IndicatorDef bollinger_bands_width_def = define<BandState, bollinger_bands_width_step>(
-    "Incr_fn_bollinger_bands_width_077f67", ResultKind::Float,
-    {{{"_5054_src", S}, {"_5055_length", L}, {"_5056_mult", F}}}, 3);
+    "Incr_fn_bollinger_bands_width_077f67", ResultKind::Float, param::series("_5054_src"),
+    param::length("_5055_length", kBandLength), param::factor("_5056_mult", kBandMult));
 const IndicatorDef bollinger_bands_def = define<BandState, bollinger_bands_step>(
-    "Incr_fn_bollinger_bands_30e557", ResultKind::Float2, {{{"_5063_src", S}, {"_5064_length", L}, {"_5065_mult", F}}},
-    3);
+    "Incr_fn_bollinger_bands_30e557", ResultKind::Float2, param::series("_5063_src"),
+    param::length("_5064_length", kBandLength), param::factor("_5065_mult", kBandMult));
 
-}  // namespace kv::lib
+}  // namespace kv::lib::bands

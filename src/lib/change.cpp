@@ -2,11 +2,9 @@
 #include "lib/cores.hpp"
 #include "lib/defs.hpp"
 
-namespace kv::lib {
+namespace kv::lib::change {
 
 namespace {
-
-constexpr int64_t kDefaultLength = 14;
 
 struct ChangeState : IndicatorState {
   using IndicatorState::IndicatorState;
@@ -20,7 +18,7 @@ void change_step(ChangeState& s, const Args& a, Result& r) {
 
 void roc_step(SourceState& s, const Args& a, Result& r) {
   s.src.push(a[0].f);
-  r.f[0] = rate_of_change(s.src, length_or(a[1], kDefaultLength));
+  r.f[0] = rate_of_change(s.src, a[1].i);
 }
 
 struct CumState : IndicatorState {
@@ -35,14 +33,12 @@ void cum_step(CumState& s, const Args& a, Result& r) {
   r.f[0] = s.total;
 }
 
-constexpr ParamKind S = ParamKind::Series, L = ParamKind::Length;
-
 }  // namespace
 
-const IndicatorDef cum_def = define<CumState, cum_step>("Incr_fn_cum_c15799", ResultKind::Float, {{{"_4962_src", S}}}, 1);
+const IndicatorDef cum_def = define<CumState, cum_step>("Incr_fn_cum_c15799", ResultKind::Float, param::series("_4962_src"));
 const IndicatorDef change_def =
-    define<ChangeState, change_step>("Incr_fn_change_0e0bb9", ResultKind::Float, {{{"_4964_src", S}}}, 1);
-const IndicatorDef roc_def = define<SourceState, roc_step>(
-    "Incr_fn_roc_76cd15", ResultKind::Float, {{{"_4968_src", S}, {"_4969_length", L}}}, 2);
+    define<ChangeState, change_step>("Incr_fn_change_0e0bb9", ResultKind::Float, param::series("_4964_src"));
+const IndicatorDef roc_def = define<SourceState, roc_step>("Incr_fn_roc_76cd15", ResultKind::Float,
+                                                           param::series("_4968_src"), param::length("_4969_length", 14));
 
-}  // namespace kv::lib
+}  // namespace kv::lib::change

@@ -82,7 +82,7 @@ double extreme_of(const double* newest, uint64_t n, double first, Beats beats) {
 template <class Better, class Beats>
 OptInt extreme_offset(ExtremeOffsetState& state, const FloatSeries& x, int64_t length, Better better, Beats beats) {
   ++state.bar_count;
-  if (state.warmup && state.bar_count < length) return OptInt::none();
+  if (state.bar_count < length) return OptInt::none();
   double best = x[0];
   uint64_t best_offset = 0;
   if (length >= 2) {
@@ -97,7 +97,12 @@ OptInt extreme_offset(ExtremeOffsetState& state, const FloatSeries& x, int64_t l
     for (uint64_t k = end - 1; k >= 1; --k)
       if (*(newest - k) == extreme) return OptInt::of(-static_cast<int64_t>(k));
   } else if (length <= 0) {
-    // The downward visit from 1 towards length - 1 stops at 0, the lowest offset.
+    // The visit runs downward from 1 towards length - 1 and stops at 0, the
+    // lowest offset there is: x[1] first, then x[0] against itself. A later
+    // visit wins a tie, so the current value takes its place back unless the
+    // previous one is strictly better: the result is -1 then and 0 otherwise
+    // (also when either value is NaN or there is no previous one). There is
+    // no warm-up: the bar count is never below such a length.
     for (uint64_t k : {uint64_t{1}, uint64_t{0}}) {
       if (k >= x.size()) continue;
       const double v = x[k];

@@ -2,8 +2,9 @@
 // Averaging and other cores embedded by several indicators. Each keeps the
 // exact grouping of float operations, so results agree to the last bit.
 //
-// Every core reads a float series owned by the caller, whose last element is
-// the current value (x[0]); x[k] is the value k bars back and NaN before the
+// Every core reads histories owned by the caller (float series, or built-in
+// series through the views of the runtime context) whose last element is the
+// current value (x[0]); x[k] is the value k bars back and NaN before the
 // start. Lengths are signed and never range-checked: a length at or beyond
 // the history gives NaN (or, for the searches, skips the missing offsets), so
 // no loop runs further than the history, whatever the length.
@@ -29,10 +30,11 @@ struct Previous {
   double replace(double x) { return std::exchange(value, x); }
 };
 
-// Sum of the last n inputs, kept incrementally.
+// Sum of the last n inputs, kept incrementally. The window sum is NaN while
+// fewer than n numbers have entered since creation; the count never drops, so
+// a later NaN input does not bring that wait back.
 struct RollingSum {
-  bool warmup = true;  // never cleared
-  int64_t count = 0;   // non-NaN inputs since creation; never decremented
+  int64_t count = 0;  // non-NaN inputs since creation; never decremented
   double sum = 0.0;
 
   void update(double x0, double leaving) {
@@ -41,13 +43,14 @@ struct RollingSum {
   }
   // update with x[0] and x[n] of the caller's series.
   void update(const FloatSeries& x, int64_t n) { update(x[0], x[static_cast<uint64_t>(n)]); }
-  double window_sum(int64_t n) const { return (warmup && count < n) ? kNaN : sum; }
+  double window_sum(int64_t n) const { return count < n ? kNaN : sum; }
   double window_mean(int64_t n) const { return window_sum(n) / static_cast<double>(n); }
 };
 
-// Exponential smoothing seeded by the simple moving average.
+// Exponential smoothing seeded by the simple moving average: a step takes the
+// recursion once n steps have been made and the last result is a number, and
+// the seed's window mean otherwise.
 struct EmaState {
-  bool warmup = true;  // never cleared
   int64_t bar_count = 0;
   RollingSum seed;
   double last = kNaN;
@@ -75,9 +78,9 @@ double wma(const FloatSeries& x, int64_t n);
 double rate_of_change(const FloatSeries& x, int64_t n);
 
 // State of one extreme-offset search; an indicator that searches both the
-// highest and the lowest value owns two.
+// highest and the lowest value owns two. A call finds nothing while the calls
+// so far, its own included, are fewer than its length.
 struct ExtremeOffsetState {
-  bool warmup = true;     // never cleared
   int64_t bar_count = 0;  // calls so far, warm-up included
 };
 

@@ -2,7 +2,7 @@
 #include "lib/cores.hpp"
 #include "lib/defs.hpp"
 
-namespace kv::lib {
+namespace kv::lib::crossings {
 
 namespace {
 
@@ -44,17 +44,15 @@ void barssince_step(BarssinceState& s, const Args& a, Result& r) {
   r.i = s.count;
 }
 
-constexpr ParamKind S = ParamKind::Series;
-
 }  // namespace
 
 const IndicatorDef barssince_def = define<BarssinceState, barssince_step>(
-    "Incr_fn_barssince_9ddc0d", ResultKind::Int, {{{"_4966_condition", ParamKind::Condition}}}, 1);
+    "Incr_fn_barssince_9ddc0d", ResultKind::Int, param::condition("_4966_condition"));
 const IndicatorDef crossover_def = define<CrossState, cross_step<crossed_over>>(
-    "Incr_fn_crossover_6b13f4", ResultKind::BoolNa, {{{"_4971_source1", S}, {"_4972_source2", S}}}, 2);
+    "Incr_fn_crossover_6b13f4", ResultKind::BoolNa, param::series("_4971_source1"), param::series("_4972_source2"));
 const IndicatorDef crossunder_def = define<CrossState, cross_step<crossed_under>>(
-    "Incr_fn_crossunder_2512e6", ResultKind::BoolNa, {{{"_4974_source1", S}, {"_4975_source2", S}}}, 2);
+    "Incr_fn_crossunder_2512e6", ResultKind::BoolNa, param::series("_4974_source1"), param::series("_4975_source2"));
 const IndicatorDef cross_def = define<CrossState, cross_step<crossed_either>>(
-    "Incr_fn_cross_6cac35", ResultKind::BoolNa, {{{"_4977_source1", S}, {"_4978_source2", S}}}, 2);
+    "Incr_fn_cross_6cac35", ResultKind::BoolNa, param::series("_4977_source1"), param::series("_4978_source2"));
 
-}  // namespace kv::lib
+}  // namespace kv::lib::crossings

@@ -2,7 +2,7 @@
 #include "lib/cores.hpp"
 #include "lib/defs.hpp"
 
-namespace kv::lib {
+namespace kv::lib::deviation {
 
 namespace {
 
@@ -13,7 +13,7 @@ struct TrState : IndicatorState {
 };
 
 void tr_step(TrState&, RecentBars<builtin::kHighLowClose> bars, const Args& a, Result& r) {
-  r.f[0] = tr(bars.high_low_close(), flag_or(a[0], true));
+  r.f[0] = tr(bars.high_low_close(), a[0].b == rt::kTrue);
 }
 
 struct AtrClassState : IndicatorState {
@@ -22,7 +22,7 @@ struct AtrClassState : IndicatorState {
 };
 
 void atr_step(AtrClassState& s, RecentBars<builtin::kHighLowClose> bars, const Args& a, Result& r) {
-  r.f[0] = atr(s.atr, bars.high_low_close(), length_or(a[0], kDefaultLength));
+  r.f[0] = atr(s.atr, bars.high_low_close(), a[0].i);
 }
 
 struct DeviationState : IndicatorState {
@@ -33,27 +33,25 @@ struct DeviationState : IndicatorState {
 
 void dev_step(DeviationState& s, const Args& a, Result& r) {
   s.src.push(a[0].f);
-  r.f[0] = dev(s.sum, s.src, length_or(a[1], kDefaultLength));
+  r.f[0] = dev(s.sum, s.src, a[1].i);
 }
 
 // stdev has no default window: without a length the result is NaN.
 void stdev_step(DeviationState& s, const Args& a, Result& r) {
   s.src.push(a[0].f);
-  const std::optional<int64_t> length = a[1].given ? std::optional(a[1].i) : std::nullopt;
-  const std::optional<BoolNa> biased = a[2].given ? std::optional(a[2].b) : std::nullopt;
-  r.f[0] = stdev(s.sum, s.src, length, biased);
+  r.f[0] = stdev(s.sum, s.src, a[1].optional_length(), a[2].b);
 }
-
-constexpr ParamKind S = ParamKind::Series, L = ParamKind::Length, F = ParamKind::Flag;
 
 }  // namespace
 
-const IndicatorDef dev_def =
-    define<DeviationState, dev_step>("Incr_fn_dev_6814e9", ResultKind::Float, {{{"_5015_src", S}, {"_5016_length", L}}}, 2);
-const IndicatorDef tr_def = define<TrState, tr_step>("Incr_fn_tr_73a268", ResultKind::Float, {{{"_5018_handle_na", F}}}, 1);
-const IndicatorDef atr_def =
-    define<AtrClassState, atr_step>("Incr_fn_atr_1bb532", ResultKind::Float, {{{"_5020_length", L}}}, 1);
+const IndicatorDef dev_def = define<DeviationState, dev_step>(
+    "Incr_fn_dev_6814e9", ResultKind::Float, param::series("_5015_src"), param::length("_5016_length", kDefaultLength));
+const IndicatorDef tr_def =
+    define<TrState, tr_step>("Incr_fn_tr_73a268", ResultKind::Float, param::flag("_5018_handle_na", true));
+const IndicatorDef atr_def = define<AtrClassState, atr_step>("Incr_fn_atr_1bb532", ResultKind::Float,
+                                                             param::length("_5020_length", kDefaultLength));
 const IndicatorDef stdev_def = define<DeviationState, stdev_step>(
-    "Incr_fn_stdev_453d70", ResultKind::Float, {{{"_5028_src", S}, {"_5029_length", L}, {"_5030_biased", F}}}, 3);
+    "Incr_fn_stdev_453d70", ResultKind::Float, param::series("_5028_src"), param::optional_length("_5029_length"),
+    param::flag("_5030_biased", true));
 
-}  // namespace kv::lib
+}  // namespace kv::lib::deviation

@@ -31,10 +31,10 @@ struct VectorSink {
 };
 }  // namespace
 
-std::vector<Result> collect_results(const IndicatorDef& def, IndicatorState& state, CtxRecord& cursor,
-                                    const Args& scalars, const CollectInputs& inputs) {
+std::vector<Result> collect_results(const IndicatorDef& def, IndicatorState& state, const Args& scalars,
+                                    const CollectInputs& inputs) {
   VectorSink sink;
-  run_collect(def, state, cursor, scalars, inputs, sink);
+  run_collect(def, state, scalars, inputs, sink);
   return std::move(sink.out);
 }
 

@@ -22,11 +22,6 @@ Result run_step(const IndicatorDef& def, IndicatorState& state, const Args& args
 class PerBarInputs {
  public:
   PerBarInputs(const IndicatorDef& def, const CollectInputs& inputs);
-  // Marks every per-bar input as given, once before the loop.
-  void mark_given(Args& args) const {
-    for (int k = 0; k < nseries_; ++k) args[series_[k].param].given = true;
-    for (int k = 0; k < nconditions_; ++k) args[conditions_[k].param].given = true;
-  }
   void fill(Args& args, uint64_t index) const {
     for (int k = 0; k < nseries_; ++k) {
       const Source& s = series_[k];
@@ -55,20 +50,19 @@ class PerBarInputs {
   int nconditions_ = 0;
 };
 
-// Advance by the one rule, then step, over all remaining bars, under one
-// borrow of the cursor record for the whole loop. sink.begin(n) is called once
-// with the number of bars left, then sink.push(result) once per bar, in
-// order; neither may run Python code.
+// Advance the state's cursor by the one rule, then step, over all remaining
+// bars, under one borrow of the cursor record for the whole loop.
+// sink.begin(n) is called once with the number of bars left, then
+// sink.push(result) once per bar, in order; neither may run Python code.
 template <class Sink>
-void run_collect(const IndicatorDef& def, IndicatorState& state, CtxRecord& cursor, const Args& scalars,
-                 const CollectInputs& inputs, Sink& sink) {
+void run_collect(const IndicatorDef& def, IndicatorState& state, const Args& scalars, const CollectInputs& inputs,
+                 Sink& sink) {
   if (def.validate) def.validate(scalars);
   rt::RuntimeCtx& runtime = StateAccess::runtime(state);
   const PerBarInputs per_bar(def, inputs);
   Args args = scalars;
-  per_bar.mark_given(args);
   kv::ctx::advance_to_end(
-      cursor,
+      *runtime.handle(),
       [&](uint64_t remaining) {
         sink.begin(remaining);
         runtime.reserve_more(remaining);
@@ -83,7 +77,7 @@ void run_collect(const IndicatorDef& def, IndicatorState& state, CtxRecord& curs
 }
 
 // run_collect into a vector, for native callers.
-std::vector<Result> collect_results(const IndicatorDef& def, IndicatorState& state, CtxRecord& cursor,
-                                    const Args& scalars, const CollectInputs& inputs);
+std::vector<Result> collect_results(const IndicatorDef& def, IndicatorState& state, const Args& scalars,
+                                    const CollectInputs& inputs);
 
 }  // namespace kv::lib

@@ -1,10 +1,13 @@
 #pragma once
-// One definition per indicator: its parameters, its state, its compute step
-// and its result kind. The table (table.cpp) lists them in registration order
-// and one binding template (lib_py.cpp) makes every Python class from them.
+// One definition per indicator: its parameters with their defaults, its
+// state, its compute step and its result kind. The list (indicators.def)
+// orders them and names the family file of each; one binding template
+// (lib_py.cpp) makes every Python class from them.
 #include <array>
+#include <concepts>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <type_traits>
 
 #include "core/ctx.hpp"
@@ -20,10 +23,10 @@ using rt::OptInt;
 
 enum class ParamKind : uint8_t {
   Series,     // float per bar; omitted -> NaN
-  Condition,  // bool-or-na per bar; omitted -> na
-  Length,     // optional int, the indicator's default when omitted
-  Factor,     // optional float, the indicator's default when omitted
-  Flag,       // optional bool, the indicator's default when omitted
+  Condition,  // bool-or-na per bar; omitted or None -> na
+  Length,     // optional int; omitted or None -> the definition's default
+  Factor,     // optional float; omitted or None -> the definition's default
+  Flag,       // optional bool; omitted or None -> the definition's default
   PlainFloat  // float; omitted -> NaN
 };
 
@@ -34,19 +37,42 @@ struct ParamDef {
 
 inline constexpr int kMaxParams = 4;
 
-// A converted argument for one step. Series/Factor/PlainFloat use f,
-// Length uses i, Condition/Flag use b; `given` is false when omitted or None.
+// A converted argument for one step: Series, Factor and PlainFloat use f,
+// Length uses i, Condition and Flag use b. An omitted argument holds its
+// default, so a step reads every value as it is. Only a length whose
+// definition has no default can be absent: `present` is false then.
 struct ArgValue {
   double f = kNaN;
   int64_t i = 0;
   BoolNa b = rt::kNa;
-  bool given = false;
+  bool present = true;
+
+  std::optional<int64_t> optional_length() const { return present ? std::optional(i) : std::nullopt; }
 };
 using Args = std::array<ArgValue, kMaxParams>;
 
-inline int64_t length_or(const ArgValue& a, int64_t dflt) { return a.given ? a.i : dflt; }
-inline double factor_or(const ArgValue& a, double dflt) { return a.given ? a.f : dflt; }
-inline bool flag_or(const ArgValue& a, bool dflt) { return a.given ? a.b == rt::kTrue : dflt; }
+// A parameter of a definition with the value it takes when omitted (or None,
+// for the optional kinds).
+struct Param {
+  ParamDef def;
+  ArgValue fallback;
+};
+
+// The parameters of a definition, one function per kind.
+namespace param {
+constexpr Param series(const char* name) { return {{name, ParamKind::Series}, {}}; }
+constexpr Param condition(const char* name) { return {{name, ParamKind::Condition}, {}}; }
+constexpr Param length(const char* name, int64_t fallback) {
+  return {{name, ParamKind::Length}, {.i = fallback}};
+}
+// A length without a default: omitted or None, the step gets none.
+constexpr Param optional_length(const char* name) { return {{name, ParamKind::Length}, {.present = false}}; }
+constexpr Param factor(const char* name, double fallback) { return {{name, ParamKind::Factor}, {.f = fallback}}; }
+constexpr Param flag(const char* name, bool fallback) {
+  return {{name, ParamKind::Flag}, {.b = fallback ? rt::kTrue : rt::kFalse}};
+}
+constexpr Param plain_float(const char* name) { return {{name, ParamKind::PlainFloat}, {}}; }
+}  // namespace param
 
 enum class ResultKind : uint8_t { Float, BoolNa, OptInt, Int, Float2, FloatInt, Float3 };
 
@@ -84,7 +110,6 @@ struct IndicatorState {
 // The runtime context of a state, for the engine and the step thunks.
 struct StateAccess {
   static rt::RuntimeCtx& runtime(IndicatorState& s) { return s.rt_; }
-  static const rt::RuntimeCtx& runtime(const IndicatorState& s) { return s.rt_; }
 };
 
 // The state of an indicator whose only history is its source.
@@ -97,6 +122,8 @@ struct IndicatorDef {
   const char* class_name;  // "Incr_fn_sma_a116cc"
   std::array<ParamDef, kMaxParams> params;
   int nparams;
+  // The arguments of a call that passes none: every parameter's fallback.
+  Args defaults;
   ResultKind result;
   rt::BuiltinSet reads;         // the built-in series whose history the step reads
   rt::BuiltinSet reads_recent;  // the float ones it reads a few bars back at most
@@ -146,22 +173,28 @@ void step_thunk(IndicatorState& s, const Args& a, Result& r) {
     Step(state, a, r);
 }
 
-// Builds a definition from a state type and its step:
-//   define<SmaState, sma_step>("Incr_fn_sma_a116cc", ResultKind::Float, {{{"_4994_src", Series}, ...}}, 2)
-template <class S, auto Step>
-constexpr IndicatorDef define(const char* class_name, ResultKind result, std::array<ParamDef, kMaxParams> params,
-                              int nparams, void (*validate)(const Args&) = nullptr) {
+// Builds a definition from a state type, its step and its parameters, in order:
+//   define<SmaState, sma_step>("Incr_fn_sma_a116cc", ResultKind::Float,
+//                              param::series("_4994_src"), param::length("_4995_length", 14))
+// Validate, when given, checks the scalar arguments before anything changes.
+template <class S, auto Step, void (*Validate)(const Args&) = nullptr>
+constexpr IndicatorDef define(const char* class_name, ResultKind result, std::same_as<Param> auto... params) {
+  static_assert(sizeof...(params) <= kMaxParams, "raise kMaxParams");
   using Shape = StepShape<decltype(Step)>;
   static_assert(std::is_same_v<typename Shape::State, S>, "the step takes another state");
-  return IndicatorDef{class_name,
-                      params,
-                      nparams,
-                      result,
-                      Shape::reads,
-                      Shape::reads_recent,
-                      &make_state<S, Shape::reads, Shape::reads_recent>,
-                      validate,
-                      &step_thunk<Step>};
+  IndicatorDef def{class_name,
+                   {},
+                   static_cast<int>(sizeof...(params)),
+                   {},
+                   result,
+                   Shape::reads,
+                   Shape::reads_recent,
+                   &make_state<S, Shape::reads, Shape::reads_recent>,
+                   Validate,
+                   &step_thunk<Step>};
+  int k = 0;
+  ((def.params[k] = params.def, def.defaults[k] = params.fallback, ++k), ...);
+  return def;
 }
 
 // The registered indicators, in registration order.

@@ -2,7 +2,6 @@
 // made from its table definition here; no indicator has a binding of its own.
 #include "lib/lib_py.hpp"
 
-#include <string>
 #include <vector>
 
 #include "core/types_py.hpp"
@@ -22,14 +21,11 @@ struct ClassData {
   py::Signature next_sig;
   py::Signature collect_sig;
   py::ClassInfo info{};
-  std::string name;
-  PyTypeObject* type = nullptr;
 };
 
 struct PyIndicator {
   const ClassData* cls;
   std::unique_ptr<IndicatorState> state;
-  SharedCtx collect_handle;
 };
 
 std::vector<ClassData>& classes() {
@@ -42,41 +38,42 @@ BoolNa opt_bool(PyObject* o) {
   return py::to_bool(o) ? rt::kTrue : rt::kFalse;
 }
 
-// Scalar arguments as in next; series and condition inputs of collect are
-// converted separately into arrays.
-Args convert_args(const IndicatorDef& def, const py::Args& a, bool collecting, CollectInputs* inputs) {
-  Args out;
+std::vector<BoolNa> opt_bool_vector(PyObject* o) { return py::to_vector<BoolNa>(o, opt_bool); }
+
+// The arguments of one call, starting from the definition's defaults: an
+// omitted argument (or None, for the optional kinds) keeps its default. With
+// `inputs` (a collect), series and condition arguments become its per-bar
+// arrays instead.
+Args convert_args(const IndicatorDef& def, const py::Args& a, CollectInputs* inputs) {
+  Args out = def.defaults;
   for (int p = 0; p < def.nparams; ++p) {
     ArgValue& v = out[p];
     switch (def.params[p].kind) {
       case ParamKind::Series:
-        if (collecting) {
-          if (a.raw(p)) inputs->series[p] = a.convert(p, py::to_f64_vector);
-        } else if (a.raw(p)) {
+        if (!a.raw(p)) break;
+        if (inputs)
+          inputs->series[p] = a.convert(p, py::to_f64_vector);
+        else
           v.f = a.f64(p);
-        }
-        v.given = true;
         break;
       case ParamKind::Condition:
-        if (collecting) {
-          if (a.raw(p)) inputs->conditions[p] = a.convert(p, [](PyObject* o) { return py::to_vector<BoolNa>(o, opt_bool); });
-        } else if (a.raw(p)) {
+        if (!a.raw(p)) break;
+        if (inputs)
+          inputs->conditions[p] = a.convert(p, opt_bool_vector);
+        else
           v.b = a.convert(p, opt_bool);
-        }
-        v.given = true;
         break;
       case ParamKind::Length:
-        if (auto x = a.optional(p, py::to_i64)) v.i = *x, v.given = true;
+        if (auto x = a.optional(p, py::to_i64)) v.i = *x, v.present = true;
         break;
       case ParamKind::Factor:
-        if (auto x = a.optional(p, py::to_f64)) v.f = *x, v.given = true;
+        if (auto x = a.optional(p, py::to_f64)) v.f = *x;
         break;
       case ParamKind::Flag:
-        if (auto x = a.optional(p, py::to_bool)) v.b = *x ? rt::kTrue : rt::kFalse, v.given = true;
+        if (auto x = a.optional(p, py::to_bool)) v.b = *x ? rt::kTrue : rt::kFalse;
         break;
       case ParamKind::PlainFloat:
         if (a.raw(p)) v.f = a.f64(p);
-        v.given = true;
         break;
     }
   }
@@ -85,13 +82,9 @@ Args convert_args(const IndicatorDef& def, const py::Args& a, bool collecting, C
 
 // Results are built as new references straight from the step's values, each
 // object made once; a failure leaves nothing behind.
-PyObject* checked(PyObject* o) {
-  if (!o) throw py::PyErrorSet{};
-  return o;
-}
-PyObject* new_float(double v) { return checked(PyFloat_FromDouble(v)); }
+PyObject* new_float(double v) { return Ref::check(PyFloat_FromDouble(v)).release(); }
 PyObject* new_opt_int(const OptInt& i) {
-  if (i.present) return checked(PyLong_FromLongLong(i.value));
+  if (i.present) return Ref::check(PyLong_FromLongLong(i.value)).release();
   Py_INCREF(Py_None);
   return Py_None;
 }
@@ -132,7 +125,7 @@ class ResultList {
  public:
   void begin(uint64_t n) { list_ = py::new_list(static_cast<Py_ssize_t>(n)); }
   void push(const Result& r) { PyList_SetItem(list_.get(), next_++, new_result<K>(r)); }
-  PyObject* release() { return list_.release(); }
+  Ref release() { return std::move(list_); }
 
  private:
   Ref list_;
@@ -140,25 +133,24 @@ class ResultList {
 };
 
 template <ResultKind K>
-PyObject* collect_list(const IndicatorDef& def, IndicatorState& state, CtxRecord& cursor, const Args& scalars,
-                       const CollectInputs& inputs) {
+Ref collect_list(const IndicatorDef& def, IndicatorState& state, const Args& scalars, const CollectInputs& inputs) {
   ResultList<K> results;
-  run_collect(def, state, cursor, scalars, inputs, results);
+  run_collect(def, state, scalars, inputs, results);
   return results.release();
 }
 
 // Each result kind has its own loop, so the kind is decided once per collect.
 template <ResultKind... Kinds>
 struct ByKind {
-  static PyObject* next_result(ResultKind kind, const Result& r) {
+  static Ref next_result(ResultKind kind, const Result& r) {
     PyObject* out = nullptr;
     ((kind == Kinds ? (out = new_result<Kinds>(r), true) : false) || ...);
-    return out;
+    return Ref::steal(out);
   }
-  static PyObject* collect(ResultKind kind, const IndicatorDef& def, IndicatorState& state, CtxRecord& cursor,
-                           const Args& scalars, const CollectInputs& inputs) {
-    PyObject* out = nullptr;
-    ((kind == Kinds ? (out = collect_list<Kinds>(def, state, cursor, scalars, inputs), true) : false) || ...);
+  static Ref collect(ResultKind kind, const IndicatorDef& def, IndicatorState& state, const Args& scalars,
+                     const CollectInputs& inputs) {
+    Ref out;
+    ((kind == Kinds ? (out = collect_list<Kinds>(def, state, scalars, inputs), true) : false) || ...);
     return out;
   }
 };
@@ -169,121 +161,91 @@ const ClassData& class_of(PyObject* self) {
   return *static_cast<PyIndicator*>(py::as_object(self)->value)->cls;
 }
 
-PyObject* next_entry(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
-  try {
+PyObject* next_entry(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) noexcept {
+  return py::guarded_ref([&] {
     const ClassData& cls = class_of(self);
     py::Args a(cls.next_sig, args, nargs, kwnames);
     py::ExclusiveRef<PyIndicator> ind(self);
-    const Args values = convert_args(*cls.def, a, false, nullptr);
+    const Args values = convert_args(*cls.def, a, nullptr);
     return AllKinds::next_result(cls.def->result, run_step(*cls.def, *ind->state, values));
-  } catch (...) {
-    py::set_error_from_current_exception();
-    return nullptr;
-  }
+  });
 }
 
-PyObject* collect_entry(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
-  try {
+PyObject* collect_entry(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) noexcept {
+  return py::guarded_ref([&] {
     const ClassData& cls = class_of(self);
     py::Args a(cls.collect_sig, args, nargs, kwnames);
     py::ExclusiveRef<PyIndicator> ind(self);
     CollectInputs inputs;
-    const Args scalars = convert_args(*cls.def, a, true, &inputs);
+    const Args scalars = convert_args(*cls.def, a, &inputs);
     // No collection may run (and with it Python code) while the loop holds the cursor.
     py::GcPause pause;
-    return AllKinds::collect(cls.def->result, *cls.def, *ind->state, *ind->collect_handle, scalars, inputs);
-  } catch (...) {
-    py::set_error_from_current_exception();
-    return nullptr;
-  }
+    return AllKinds::collect(cls.def->result, *cls.def, *ind->state, scalars, inputs);
+  });
 }
 
-PyObject* new_entry(PyTypeObject* type, PyObject* args, PyObject* kwargs) {
-  try {
-    const ClassData* cls = nullptr;
-    for (const auto& c : classes())
-      if (c.type == type) cls = &c;
-    if (!cls) py::raise_type("unknown indicator class");
-    py::Args a(cls->ctor_sig, args, kwargs);
+const ClassData& class_for(PyTypeObject* type) {
+  for (const auto& c : classes())
+    if (c.info.type == type) return c;
+  py::raise_type("unknown indicator class");
+}
+
+PyObject* new_entry(PyTypeObject* type, PyObject* args, PyObject* kwargs) noexcept {
+  return py::guarded_ref([&] {
+    const ClassData& cls = class_for(type);
+    py::Args a(cls.ctor_sig, args, kwargs);
     SharedCtx handle = a.convert(0, &PyCtx::from_py);
-    SharedCtx collect_handle = handle;
-    PyIndicator value{cls, new_state(*cls->def, std::move(handle)), std::move(collect_handle)};
-    allocfunc alloc = reinterpret_cast<allocfunc>(PyType_GetSlot(type, Py_tp_alloc));
-    Ref obj = Ref::check(alloc(type, 0));
-    py::Object* o = py::as_object(obj.get());
-    o->value = new PyIndicator(std::move(value));
-    o->info = &cls->info;
-    o->thread = PyThread_get_thread_ident();
-    return obj.release();
-  } catch (...) {
-    py::set_error_from_current_exception();
-    return nullptr;
-  }
+    return py::new_instance(cls.info, PyIndicator{&cls, new_state(*cls.def, std::move(handle))});
+  });
 }
 
-std::string method_signature(const IndicatorDef& def, const char* method, bool collecting) {
-  std::string s = std::string(method) + "($self";
+// The parameters as the text signature of next or collect shows them: "=None"
+// where None stands for leaving the argument out, "=..." where None is refused.
+std::vector<py::Param> shown_params(const IndicatorDef& def, bool collecting) {
+  std::vector<py::Param> params;
   for (int p = 0; p < def.nparams; ++p) {
     const ParamKind k = def.params[p].kind;
-    const bool ellipsis = k == ParamKind::Series || k == ParamKind::PlainFloat ||
-                          (collecting && k == ParamKind::Condition);
-    s += std::string(", ") + def.params[p].name + (ellipsis ? "=..." : "=None");
+    const bool none_refused =
+        k == ParamKind::Series || k == ParamKind::PlainFloat || (collecting && k == ParamKind::Condition);
+    params.emplace_back(def.params[p].name, none_refused ? "..." : "None");
   }
-  return s + ")";
+  return params;
 }
 
-void build_all_classes();
+void build_class(ClassData& c, const IndicatorDef& def) {
+  c.def = &def;
+  c.info.unsendable_name = def.class_name;
+  c.info.destroy = &py::destroy_value<PyIndicator>;
+  // A name with the module part gives the class __module__ "builtins".
+  const std::string qualified = std::string("builtins.") + def.class_name;
+  py::TypeBuilder b(qualified.c_str());
+  b.constructor(&new_entry, c.ctor_sig, {"ctx"})
+      .methods({
+          PyMethodDef{"next", py::as_cfunction(&next_entry), METH_FASTCALL | METH_KEYWORDS,
+                      py::declare(c.next_sig, "next", shown_params(def, false), py::Receiver::Self)},
+          PyMethodDef{"collect", py::as_cfunction(&collect_entry), METH_FASTCALL | METH_KEYWORDS,
+                      py::declare(c.collect_sig, "collect", shown_params(def, true), py::Receiver::Self)},
+      });
+  py::register_type(b, c.info);
+}
 
-// Built once per process; a failed build leaves nothing half made, so a
-// later import starts again.
+// Built once per process, into a vector that becomes the classes only when
+// every class is made: a failed build leaves nothing half made, so a later
+// import starts again. The move keeps each element where it is, and objects
+// point to their element.
 void build_classes() {
   if (!classes().empty()) return;
-  try {
-    build_all_classes();
-  } catch (...) {
-    classes().clear();
-    throw;
-  }
-}
-
-void build_all_classes() {
-  auto& all = classes();
   const IndicatorTable table = indicator_table();
-  all.resize(static_cast<size_t>(table.count));  // no reallocation after this: types point into it
-  for (int i = 0; i < table.count; ++i) {
-    ClassData& c = all[i];
-    c.def = table.defs[i];
-    c.name = c.def->class_name;
-    c.info.unsendable_name = c.def->class_name;
-    c.info.destroy = [](void* p) { delete static_cast<PyIndicator*>(p); };
-    py::fill_signature(c.ctor_sig, c.def->class_name, {"ctx"});
-    py::fill_signature(c.next_sig, "next", {});
-    py::fill_signature(c.collect_sig, "collect", {});
-    for (int p = 0; p < c.def->nparams; ++p) {
-      c.next_sig.names[p] = c.collect_sig.names[p] = c.def->params[p].name;
-    }
-    c.next_sig.count = c.collect_sig.count = c.def->nparams;
-    const std::string next_sig = method_signature(*c.def, "next", false);
-    const std::string collect_sig = method_signature(*c.def, "collect", true);
-    // A name with the module part gives the class __module__ "builtins".
-    const std::string qualified = "builtins." + c.name;
-    py::TypeBuilder b(qualified.c_str(), "(ctx)");
-    b.slot(Py_tp_new, reinterpret_cast<void*>(&new_entry))
-        .methods({
-            PyMethodDef{"next", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(&next_entry)),
-                        METH_FASTCALL | METH_KEYWORDS, py::signature_doc(next_sig.c_str())},
-            PyMethodDef{"collect", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(&collect_entry)),
-                        METH_FASTCALL | METH_KEYWORDS, py::signature_doc(collect_sig.c_str())},
-        });
-    c.type = b.build();
-  }
+  std::vector<ClassData> made(static_cast<size_t>(table.count));
+  for (int i = 0; i < table.count; ++i) build_class(made[i], *table.defs[i]);
+  classes() = std::move(made);
 }
 
 }  // namespace
 
 void register_indicator_classes(PyObject* module) {
   build_classes();
-  for (const auto& c : classes()) py::add_class(module, c.name.c_str(), c.type);
+  for (const auto& c : classes()) py::add_class(module, c.def->class_name, c.info.type);
 }
 
 }  // namespace kv::lib

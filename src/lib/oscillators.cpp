@@ -3,7 +3,7 @@
 #include "lib/cores.hpp"
 #include "lib/defs.hpp"
 
-namespace kv::lib {
+namespace kv::lib::oscillators {
 
 namespace {
 
@@ -26,7 +26,7 @@ void rsi_step(RsiState& s, const Args& a, Result& r) {
   const double x0 = a[0].f, x1 = s.src.replace(x0);
   s.up.push(positive_move(x0, x1));
   s.down.push(positive_move(x1, x0));
-  const int64_t n = length_or(a[1], 14);
+  const int64_t n = a[1].i;
   const double alpha = 1.0 / static_cast<double>(n);
   const double up = s.up_average.update(s.up, n, alpha);
   const double down = s.down_average.update(s.down, n, alpha);
@@ -45,15 +45,15 @@ struct TwoEmaState : IndicatorState {
 
 void macd_step(TwoEmaState& s, const Args& a, Result& r) {
   s.src.push(a[0].f);
-  const double short_ema = s.short_average.update(s.src, length_or(a[1], 12));
-  const double long_ema = s.long_average.update(s.src, length_or(a[2], 26));
+  const double short_ema = s.short_average.update(s.src, a[1].i);
+  const double long_ema = s.long_average.update(s.src, a[2].i);
   r.f[0] = short_ema - long_ema;
 }
 
 void price_oscillator_step(TwoEmaState& s, const Args& a, Result& r) {
   s.src.push(a[0].f);
-  const double short_ema = s.short_average.update(s.src, length_or(a[1], 12));
-  const double long_ema = s.long_average.update(s.src, length_or(a[2], 26));
+  const double short_ema = s.short_average.update(s.src, a[1].i);
+  const double long_ema = s.long_average.update(s.src, a[2].i);
   r.f[0] = 100.0 * ((short_ema - long_ema) / long_ema);
 }
 
@@ -64,8 +64,8 @@ struct VolumeOscillatorState : IndicatorState {
 };
 
 void volume_oscillator_step(VolumeOscillatorState& s, Bars<builtin::kVolume> bars, const Args& a, Result& r) {
-  const double short_ema = s.short_average.update(bars.volume(), length_or(a[0], 5));
-  const double long_ema = s.long_average.update(bars.volume(), length_or(a[1], 10));
+  const double short_ema = s.short_average.update(bars.volume(), a[0].i);
+  const double long_ema = s.long_average.update(bars.volume(), a[1].i);
   r.f[0] = 100.0 * ((short_ema - long_ema) / long_ema);
 }
 
@@ -81,7 +81,7 @@ struct AwesomeState : IndicatorState {
 // fast; the result is the change of (fast mean - slow mean) from the last bar.
 void awesome_oscillator_step(AwesomeState& s, const Args& a, Result& r) {
   s.src.push(a[0].f);
-  const int64_t slow = length_or(a[1], 5), fast = length_or(a[2], 34);
+  const int64_t slow = a[1].i, fast = a[2].i;
   s.fast_sum.update(s.src, fast);
   s.slow_sum.update(s.src, slow);
   const double d = s.fast_sum.window_mean(fast) - s.slow_sum.window_mean(slow);
@@ -96,31 +96,30 @@ struct CoppockState : IndicatorState {
 
 void coppock_curve_step(CoppockState& s, const Args& a, Result& r) {
   s.src.push(a[0].f);
-  const int64_t w = length_or(a[1], 10), long_roc = length_or(a[2], 14), short_roc = length_or(a[3], 11);
+  const int64_t w = a[1].i, long_roc = a[2].i, short_roc = a[3].i;
   s.roc_sum.push(rate_of_change(s.src, long_roc) + rate_of_change(s.src, short_roc));
   r.f[0] = wma(s.roc_sum, w);
 }
 
-constexpr ParamKind S = ParamKind::Series, L = ParamKind::Length;
-
 }  // namespace
 
-const IndicatorDef rsi_def =
-    define<RsiState, rsi_step>("Incr_fn_rsi_04f4cd", ResultKind::Float, {{{"_5022_src", S}, {"_5023_length", L}}}, 2);
+const IndicatorDef rsi_def = define<RsiState, rsi_step>("Incr_fn_rsi_04f4cd", ResultKind::Float, param::series("_5022_src"),
+                                                        param::length("_5023_length", 14));
 const IndicatorDef awesome_oscillator_def = define<AwesomeState, awesome_oscillator_step>(
-    "Incr_fn_awesome_oscillator_94ccf6", ResultKind::Float,
-    {{{"_5038_src", S}, {"_5039_slow_length", L}, {"_5040_fast_length", L}}}, 3);
+    "Incr_fn_awesome_oscillator_94ccf6", ResultKind::Float, param::series("_5038_src"),
+    param::length("_5039_slow_length", 5), param::length("_5040_fast_length", 34));
 const IndicatorDef coppock_curve_def = define<CoppockState, coppock_curve_step>(
-    "Incr_fn_coppock_curve_4ac932", ResultKind::Float,
-    {{{"_5089_src", S}, {"_5090_wma_length", L}, {"_5091_long_roc_length", L}, {"_5092_short_roc_length", L}}}, 4);
-const IndicatorDef macd_def = define<TwoEmaState, macd_step>(
-    "Incr_fn_macd_544e58", ResultKind::Float, {{{"_5100_src", S}, {"_5101_short_length", L}, {"_5102_long_length", L}}},
-    3);
+    "Incr_fn_coppock_curve_4ac932", ResultKind::Float, param::series("_5089_src"), param::length("_5090_wma_length", 10),
+    param::length("_5091_long_roc_length", 14), param::length("_5092_short_roc_length", 11));
+const IndicatorDef macd_def = define<TwoEmaState, macd_step>("Incr_fn_macd_544e58", ResultKind::Float,
+                                                             param::series("_5100_src"),
+                                                             param::length("_5101_short_length", 12),
+                                                             param::length("_5102_long_length", 26));
 const IndicatorDef price_oscillator_def = define<TwoEmaState, price_oscillator_step>(
-    "Incr_fn_price_oscillator_24cd8b", ResultKind::Float,
-    {{{"_5105_src", S}, {"_5106_short_length", L}, {"_5107_long_length", L}}}, 3);
+    "Incr_fn_price_oscillator_24cd8b", ResultKind::Float, param::series("_5105_src"),
+    param::length("_5106_short_length", 12), param::length("_5107_long_length", 26));
 const IndicatorDef volume_oscillator_def = define<VolumeOscillatorState, volume_oscillator_step>(
-    "Incr_fn_volume_oscillator_96ddad", ResultKind::Float,
-    {{{"_5137_short_length", L}, {"_5138_long_length", L}}}, 2);
+    "Incr_fn_volume_oscillator_96ddad", ResultKind::Float, param::length("_5137_short_length", 5),
+    param::length("_5138_long_length", 10));
 
-}  // namespace kv::lib
+}  // namespace kv::lib::oscillators

@@ -3,7 +3,7 @@
 #include "lib/defs.hpp"
 #include "runtime/int.hpp"
 
-namespace kv::lib {
+namespace kv::lib::range_position {
 
 namespace {
 
@@ -32,7 +32,7 @@ double aroon_line(int64_t n, OptInt offset) {
 
 // The window is the current bar and the n bars before it.
 void aroon_step(AroonState& s, Bars<builtin::kHigh | builtin::kLow> bars, const Args& a, Result& r) {
-  const int64_t n = length_or(a[0], 14);
+  const int64_t n = a[0].i;
   const int64_t window = wrapping_add(n, 1);
   r.f[0] = aroon_line(n, highestbars(s.high_search, bars.high(), window));
   r.f[1] = aroon_line(n, lowestbars(s.low_search, bars.low(), window));
@@ -46,7 +46,7 @@ struct DonchianState : IndicatorState {
 
 // The source is a parameter for the signature's sake: the channel does not read it.
 void donchian_channel_step(DonchianState& s, Bars<builtin::kHigh | builtin::kLow> bars, const Args& a, Result& r) {
-  const int64_t n = length_or(a[1], 20);
+  const int64_t n = a[1].i;
   const double lower = lowest_value(s.low_search, bars.low(), n);
   const double upper = highest_value(s.high_search, bars.high(), n);
   r.f[0] = upper;
@@ -63,21 +63,21 @@ struct WilliamsState : IndicatorState {
 // Reads the source of the current bar only, so it keeps no history of it.
 void williams_pct_r_step(WilliamsState& s, Bars<builtin::kHigh | builtin::kLow> bars, const Args& a, Result& r) {
   const double src = a[0].f;
-  const int64_t n = length_or(a[1], 14);
+  const int64_t n = a[1].i;
   const double upper = highest_value(s.high_search, bars.high(), n);
   const double lower = lowest_value(s.low_search, bars.low(), n);
   r.f[0] = (100.0 * (src - upper)) / (upper - lower);
 }
 
-constexpr ParamKind S = ParamKind::Series, L = ParamKind::Length;
-
 }  // namespace
 
 const IndicatorDef aroon_def =
-    define<AroonState, aroon_step>("Incr_fn_aroon_12c203", ResultKind::Float2, {{{"_5032_length", L}}}, 1);
-const IndicatorDef donchian_channel_def = define<DonchianState, donchian_channel_step>(
-    "Incr_fn_donchian_channel_f0f4de", ResultKind::Float3, {{{"_5094_src", S}, {"_5095_length", L}}}, 2);
-const IndicatorDef williams_pct_r_def = define<WilliamsState, williams_pct_r_step>(
-    "Incr_fn_williams_pct_r_39694b", ResultKind::Float, {{{"_5150_src", S}, {"_5151_length", L}}}, 2);
+    define<AroonState, aroon_step>("Incr_fn_aroon_12c203", ResultKind::Float2, param::length("_5032_length", 14));
+const IndicatorDef donchian_channel_def =
+    define<DonchianState, donchian_channel_step>("Incr_fn_donchian_channel_f0f4de", ResultKind::Float3,
+                                                 param::series("_5094_src"), param::length("_5095_length", 20));
+const IndicatorDef williams_pct_r_def =
+    define<WilliamsState, williams_pct_r_step>("Incr_fn_williams_pct_r_39694b", ResultKind::Float,
+                                               param::series("_5150_src"), param::length("_5151_length", 14));
 
-}  // namespace kv::lib
+}  // namespace kv::lib::range_position

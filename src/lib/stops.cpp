@@ -2,7 +2,7 @@
 #include "lib/cores.hpp"
 #include "lib/defs.hpp"
 
-namespace kv::lib {
+namespace kv::lib::stops {
 
 namespace {
 
@@ -22,7 +22,7 @@ struct SupertrendState : IndicatorState {
 // bar compares with 0.0 and has no previous close.
 void supertrend_step(SupertrendState& s, RecentBars<builtin::kHighLowClose> bars, const Args& a, Result& r) {
   const double x = a[0].f, factor = a[1].f;
-  const std::optional<int64_t> period = a[2].given ? std::optional(a[2].i) : std::nullopt;
+  const std::optional<int64_t> period = a[2].optional_length();
 
   const double previous_upper = rt::nz(s.upper), previous_lower = rt::nz(s.lower);
   const double previous_trend = s.trend, previous_atr = s.atr_value;
@@ -68,9 +68,9 @@ struct ChandeKrollState : IndicatorState {
 
 void chande_kroll_stop_step(ChandeKrollState& s, Bars<builtin::kHigh | builtin::kLow, builtin::kClose> bars,
                             const Args& a, Result& r) {
-  const int64_t atr_length = length_or(a[0], 10);
-  const double coeff = factor_or(a[1], 1.0);
-  const int64_t stop_length = length_or(a[2], 9);
+  const int64_t atr_length = a[0].i;
+  const double coeff = a[1].f;
+  const int64_t stop_length = a[2].i;
 
   const double hh = highest_value(s.highest_high, bars.high(), atr_length);
   const double ll = lowest_value(s.lowest_low, bars.low(), atr_length);
@@ -82,16 +82,13 @@ void chande_kroll_stop_step(ChandeKrollState& s, Bars<builtin::kHigh | builtin::
   r.f[1] = lowest_value(s.long_stop, s.low_stop, stop_length);
 }
 
-constexpr ParamKind S = ParamKind::Series, L = ParamKind::Length, F = ParamKind::Factor,
-                    P = ParamKind::PlainFloat;
-
 }  // namespace
 
 const IndicatorDef supertrend_def = define<SupertrendState, supertrend_step>(
-    "Incr_fn_supertrend_544717", ResultKind::FloatInt,
-    {{{"_5034_src", S}, {"_5035_factor", P}, {"_5036_atr_period", L}}}, 3);
+    "Incr_fn_supertrend_544717", ResultKind::FloatInt, param::series("_5034_src"), param::plain_float("_5035_factor"),
+    param::optional_length("_5036_atr_period"));
 const IndicatorDef chande_kroll_stop_def = define<ChandeKrollState, chande_kroll_stop_step>(
-    "Incr_fn_chande_kroll_stop_0ff120", ResultKind::Float2,
-    {{{"_5076_atr_length", L}, {"_5077_atr_coeff", F}, {"_5078_stop_length", L}}}, 3);
+    "Incr_fn_chande_kroll_stop_0ff120", ResultKind::Float2, param::length("_5076_atr_length", 10),
+    param::factor("_5077_atr_coeff", 1.0), param::length("_5078_stop_length", 9));
 
-}  // namespace kv::lib
+}  // namespace kv::lib::stops

@@ -6,7 +6,7 @@
 #include "lib/cores.hpp"
 #include "lib/defs.hpp"
 
-namespace kv::lib {
+namespace kv::lib::vigor {
 
 namespace {
 
@@ -33,7 +33,7 @@ void ultimate_oscillator_step(UltimateState& s, RecentBars<builtin::kHighLowClos
   const double true_low = min_or_nan(b.recent_low()[0], previous_close);
   s.pressure.push(b.recent_close()[0] - true_low);
   s.range.push(true_high - true_low);
-  const std::array<int64_t, 3> lengths{length_or(a[0], 7), length_or(a[1], 14), length_or(a[2], 28)};
+  const std::array<int64_t, 3> lengths{a[0].i, a[1].i, a[2].i};
   std::array<double, 3> average{};
   for (size_t w = 0; w < 3; ++w) {
     UltimateState::Window& win = s.windows[w];
@@ -64,7 +64,7 @@ struct VigorState : IndicatorState {
 // swma reads the differences of the current bar and the three before it.
 void relative_vigor_index_step(VigorState& s, RecentBars<builtin::kOpen | builtin::kHighLowClose> b, const Args& a,
                                Result& r) {
-  const int64_t n = length_or(a[0], 14);
+  const int64_t n = a[0].i;
   s.numerator.push(swma(Difference{b.recent_close(), b.recent_open()}));
   s.numerator_sum.update(s.numerator, n);
   s.denominator.push(swma(Difference{b.recent_high(), b.recent_low()}));
@@ -87,7 +87,7 @@ struct VolatilityState : IndicatorState {
 void relative_volatility_index_step(VolatilityState& s, const Args& a, Result& r) {
   s.src.push(a[0].f);
   const FloatSeries& x = s.src;
-  const int64_t n = length_or(a[1], 14);
+  const int64_t n = a[1].i;
   const double sd = stdev(s.deviation_sum, x, n, rt::kTrue);
   const double change = x[0] - x[1];
   s.upward.push(change <= 0.0 ? 0.0 : sd);
@@ -109,7 +109,7 @@ struct VortexState : IndicatorState {
 };
 
 void vortex_indicator_step(VortexState& s, RecentBars<builtin::kHighLowClose> b, const Args& a, Result& r) {
-  const int64_t n = length_or(a[0], 14);
+  const int64_t n = a[0].i;
   s.upward.push(std::fabs(b.recent_high()[0] - b.recent_low()[1]));
   s.upward_sum.update(s.upward, n);
   s.downward.push(std::fabs(b.recent_low()[0] - b.recent_high()[1]));
@@ -132,7 +132,7 @@ struct ChoppinessState : IndicatorState {
 
 void choppiness_index_step(ChoppinessState& s, Bars<builtin::kHigh | builtin::kLow, builtin::kClose> b, const Args& a,
                            Result& r) {
-  const int64_t n = length_or(a[0], 14);
+  const int64_t n = a[0].i;
   s.range.push(atr(s.atr, b.high_low_close(), 1));
   s.range_sum.update(s.range, n);
   const double hh = highest_value(s.highest_high, b.high(), n);
@@ -142,20 +142,19 @@ void choppiness_index_step(ChoppinessState& s, Bars<builtin::kHigh | builtin::kL
   r.f[0] = c / std::log10(static_cast<double>(n));
 }
 
-constexpr ParamKind S = ParamKind::Series, L = ParamKind::Length;
-
 }  // namespace
 
 const IndicatorDef choppiness_index_def = define<ChoppinessState, choppiness_index_step>(
-    "Incr_fn_choppiness_index_cd04d9", ResultKind::Float, {{{"_5087_length", L}}}, 1);
+    "Incr_fn_choppiness_index_cd04d9", ResultKind::Float, param::length("_5087_length", 14));
 const IndicatorDef relative_vigor_index_def = define<VigorState, relative_vigor_index_step>(
-    "Incr_fn_relative_vigor_index_c30368", ResultKind::Float, {{{"_5112_length", L}}}, 1);
+    "Incr_fn_relative_vigor_index_c30368", ResultKind::Float, param::length("_5112_length", 14));
 const IndicatorDef relative_volatility_index_def = define<VolatilityState, relative_volatility_index_step>(
-    "Incr_fn_relative_volatility_index_5833ee", ResultKind::Float, {{{"_5114_src", S}, {"_5115_length", L}}}, 2);
+    "Incr_fn_relative_volatility_index_5833ee", ResultKind::Float, param::series("_5114_src"),
+    param::length("_5115_length", 14));
 const IndicatorDef ultimate_oscillator_def = define<UltimateState, ultimate_oscillator_step>(
-    "Incr_fn_ultimate_oscillator_b53ab4", ResultKind::Float,
-    {{{"_5125_fast_length", L}, {"_5126_medium_length", L}, {"_5127_slow_length", L}}}, 3);
+    "Incr_fn_ultimate_oscillator_b53ab4", ResultKind::Float, param::length("_5125_fast_length", 7),
+    param::length("_5126_medium_length", 14), param::length("_5127_slow_length", 28));
 const IndicatorDef vortex_indicator_def = define<VortexState, vortex_indicator_step>(
-    "Incr_fn_vortex_indicator_5c6ac1", ResultKind::Float2, {{{"_5143_length", L}}}, 1);
+    "Incr_fn_vortex_indicator_5c6ac1", ResultKind::Float2, param::length("_5143_length", 14));
 
-}  // namespace kv::lib
+}  // namespace kv::lib::vigor

@@ -2,7 +2,7 @@
 #include "lib/cores.hpp"
 #include "lib/defs.hpp"
 
-namespace kv::lib {
+namespace kv::lib::volume_flow {
 
 namespace {
 
@@ -35,7 +35,7 @@ double money_flow_volume(double h, double l, double c, double v) {
 
 void chaikin_money_flow_step(ChaikinState& s, Bars<builtin::kVolume, builtin::kHighLowClose> b, const Args& a,
                              Result& r) {
-  const int64_t n = length_or(a[0], 20);
+  const int64_t n = a[0].i;
   s.money_flow.push(money_flow_volume(b.recent_high()[0], b.recent_low()[0], b.recent_close()[0], b.volume()[0]));
   s.money_flow_sum.update(s.money_flow, n);
   s.volume_sum.update(b.volume(), n);
@@ -51,14 +51,12 @@ void balance_of_power_step(BalanceOfPowerState&, RecentBars<builtin::kOpen | bui
   r.f[0] = (b.recent_close()[0] - b.recent_open()[0]) / (b.recent_high()[0] - b.recent_low()[0]);
 }
 
-constexpr ParamKind L = ParamKind::Length;
-
 }  // namespace
 
-const IndicatorDef accdist_def = define<AccdistState, accdist_step>("Incr_fn_accdist_ae3590", ResultKind::Float, {}, 0);
+const IndicatorDef accdist_def = define<AccdistState, accdist_step>("Incr_fn_accdist_ae3590", ResultKind::Float);
 const IndicatorDef chaikin_money_flow_def = define<ChaikinState, chaikin_money_flow_step>(
-    "Incr_fn_chaikin_money_flow_130da8", ResultKind::Float, {{{"_5071_length", L}}}, 1);
-const IndicatorDef balance_of_power_def = define<BalanceOfPowerState, balance_of_power_step>(
-    "Incr_fn_balance_of_power_872fa9", ResultKind::Float, {}, 0);
+    "Incr_fn_chaikin_money_flow_130da8", ResultKind::Float, param::length("_5071_length", 20));
+const IndicatorDef balance_of_power_def =
+    define<BalanceOfPowerState, balance_of_power_step>("Incr_fn_balance_of_power_872fa9", ResultKind::Float);
 
-}  // namespace kv::lib
+}  // namespace kv::lib::volume_flow

@@ -5,12 +5,6 @@
 
 namespace kv::py {
 
-void fill_signature(Signature& sig, const char* function, std::initializer_list<const char*> params) {
-  sig.function = function;
-  sig.count = 0;
-  for (const char* p : params) sig.names[sig.count++] = p;
-}
-
 const char* lasting_text(const std::string& text) {
   // Type objects and signatures keep pointers to these for the life of the
   // process; a deque never moves its elements as it grows, so they stay valid.
@@ -83,13 +77,17 @@ TypeBuilder& TypeBuilder::properties(const std::vector<PyGetSetDef>& defs) {
   return *this;
 }
 
-TypeBuilder& TypeBuilder::slot(int slot_id, void* fn) {
-  if (slot_id == Py_tp_new) has_new_ = true;
-  slots_.push_back(PyType_Slot{slot_id, fn});
+TypeBuilder& TypeBuilder::slot(PyType_Slot s) {
+  if (s.slot == Py_tp_new) has_new_ = true;
+  slots_.push_back(s);
   return *this;
 }
 
-TypeBuilder& TypeBuilder::slot(PyType_Slot s) { return slot(s.slot, s.pfunc); }
+TypeBuilder& TypeBuilder::constructor(newfunc entry, Signature& sig, Params params) {
+  const char* doc = declare(sig, lasting_text(short_name_), params, Receiver::None);
+  if (doc_from_constructor_) doc_ = doc;
+  return slot(typed_slot<Py_tp_new>(entry));
+}
 
 TypeBuilder& TypeBuilder::no_constructor() { return slot<Py_tp_new, &refuse_construction>(); }
 

@@ -24,8 +24,6 @@ struct SignatureOf {
   static inline Signature sig;
 };
 
-// The parameter names alone, for a binding that makes its doc itself.
-void fill_signature(Signature& sig, const char* function, std::initializer_list<const char*> params);
 // "<text signature>\n--\n\n": the doc from which the interpreter reads __text_signature__.
 const char* signature_doc(const char* text_signature);
 // A copy of `text` that lives as long as the process (signatures keep raw pointers).
@@ -194,15 +192,14 @@ class TypeBuilder {
   }
   // slot(typed_slot<Py_tp_new>(&fn)): a C function of the slot's own type.
   TypeBuilder& slot(PyType_Slot s);
-  // An untyped slot; the typed forms above are to be preferred.
-  TypeBuilder& slot(int slot_id, void* fn);
   // tp_new from a binding: Ctor(type, args) with the given parameters.
   template <NewFn F>
   TypeBuilder& constructor(Params params) {
-    const char* doc = declare(SignatureOf<F>::sig, lasting_text(short_name_), params, Receiver::None);
-    if (doc_from_constructor_) doc_ = doc;
-    return slot(typed_slot<Py_tp_new>(&new_entry<F>));
+    return constructor(&new_entry<F>, SignatureOf<F>::sig, params);
   }
+  // tp_new from an entry that binds its arguments with `sig`, for classes
+  // that share one entry and each have a signature of their own.
+  TypeBuilder& constructor(newfunc entry, Signature& sig, Params params);
   // A type without a constructor: calling it raises "No constructor defined for <Name>".
   TypeBuilder& no_constructor();
   PyTypeObject* build();

@@ -23,12 +23,12 @@ struct HighLowClose {
 template <BuiltinSet History, BuiltinSet Recent = builtin::kNone>
 class BuiltinReads {
  public:
-  static constexpr BuiltinSet history = History;
-  static constexpr BuiltinSet recent = Recent;
   static_assert(contains(builtin::kFloats, Recent), "only open, high, low, close and volume are read as recent");
 
   explicit BuiltinReads(const RuntimeCtx& rt) : rt_(rt) {}
 
+  // Kept on purpose: a history read for each of the twelve series, read by a
+  // step or not yet, so that a new step only declares what it reads.
   const FloatSeries& open() const { return in_history<builtin::kOpen>(rt_.open); }
   const FloatSeries& high() const { return in_history<builtin::kHigh>(rt_.high); }
   const FloatSeries& low() const { return in_history<builtin::kLow>(rt_.low); }

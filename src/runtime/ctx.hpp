@@ -1,6 +1,6 @@
 #pragma once
-// The runtime context of one indicator: records the bar under the shared
-// cursor in the built-in series at every computation step.
+// The runtime context of one indicator: at every computation step, records
+// the bar under the shared cursor in the built-in series it is made for.
 #include "core/ctx.hpp"
 #include "runtime/builtins.hpp"
 #include "runtime/recent.hpp"
@@ -45,6 +45,9 @@ class DerivedPriceSeries {
 // values where it records no history.
 class RuntimeCtx {
  public:
+  // Kept on purpose: by default a context records all twelve series. No
+  // indicator's context does (each records what its step reads); the tests
+  // check every indicator against this full form.
   explicit RuntimeCtx(SharedCtx ctx, BuiltinSet readable = builtin::kAll, BuiltinSet recent = builtin::kNone)
       : ctx_(std::move(ctx)),
         recorded_(recorded_for(readable)),
@@ -83,6 +86,7 @@ class RuntimeCtx {
     if constexpr (Series == kVolume) return {volume, history, recent_, RecentValues::kVolume};
   }
 
+  // The cursor record, which a collect also advances.
   const SharedCtx& handle() const { return ctx_; }
 
   FloatSeries open, high, low, close, volume;

@@ -1,6 +1,7 @@
 #include "runtime/pod_buffer.hpp"
 
 #include <cstdlib>
+#include <cstring>
 #include <new>
 
 #if defined(__linux__)

@@ -5,8 +5,8 @@
 // remapping its pages instead of copying them into freshly faulted ones.
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <type_traits>
+#include <utility>
 
 namespace kv::rt {
 
@@ -22,15 +22,8 @@ class PodBuffer {
   static_assert(std::is_trivially_copyable_v<T>);
 
  public:
+  // Move-only: nothing copies a history.
   PodBuffer() = default;
-  PodBuffer(const PodBuffer& o) { append_all(o); }
-  PodBuffer& operator=(const PodBuffer& o) {
-    if (this != &o) {
-      size_ = 0;
-      append_all(o);
-    }
-    return *this;
-  }
   PodBuffer(PodBuffer&& o) noexcept { swap(o); }
   PodBuffer& operator=(PodBuffer&& o) noexcept {
     swap(o);
@@ -62,11 +55,6 @@ class PodBuffer {
     if (cap < min_cap) cap = min_cap;
     data_ = static_cast<T*>(detail::grow_bytes(data_, cap_ * sizeof(T), cap * sizeof(T)));
     cap_ = cap;
-  }
-  void append_all(const PodBuffer& o) {
-    reserve(o.size_);
-    if (o.size_) std::memcpy(data_, o.data_, o.size_ * sizeof(T));
-    size_ = o.size_;
   }
   void swap(PodBuffer& o) noexcept {
     std::swap(data_, o.data_);

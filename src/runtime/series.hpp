@@ -31,15 +31,13 @@ template <>
 struct Missing<BoolNa> {
   static BoolNa value() { return kNa; }
 };
-template <>
-struct Missing<OptInt> {
-  static OptInt value() { return OptInt::none(); }
-};
 
 template <class T>
 class Series {
  public:
-  // Begin a new bar: append a copy of the last element (an empty series stays empty).
+  // Kept on purpose, though the steps write with push: next and set are the
+  // runtime's pair for a bar. Begin a new bar: append a copy of the last
+  // element (an empty series stays empty).
   void next() {
     if (!v_.empty()) v_.push_back(v_.back());
   }
@@ -151,6 +149,5 @@ using IntSeries = Series<OptInt>;
 
 inline bool na(double x) { return std::isnan(x); }
 inline double nz(double x) { return std::isnan(x) ? 0.0 : x; }
-inline double nz(double x, double replacement) { return std::isnan(x) ? replacement : x; }
 
 }  // namespace kv::rt

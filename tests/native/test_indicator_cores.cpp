@@ -44,20 +44,26 @@ struct Collected {
   std::vector<Result> out;
 };
 
-Collected collect(const IndicatorDef& def, std::vector<OhlcvBar> bars, const std::vector<double>& src = {},
-            Args scalars = {}) {
+Collected collect(const IndicatorDef& def, std::vector<OhlcvBar> bars, const std::vector<double>& src,
+                  const Args& scalars) {
   Collected r{ctx::make(new_store(std::move(bars)), std::nullopt), nullptr, {}};
   r.state = new_state(def, r.cursor.ctx);
   CollectInputs inputs;
   if (!src.empty()) inputs.series[0] = src;
-  r.out = collect_results(def, *r.state, *r.cursor.ctx, scalars, inputs);
+  r.out = collect_results(def, *r.state, scalars, inputs);
   return r;
 }
 
-Args length_arg(int slot, int64_t n) {
-  Args a;
+// With every scalar argument left out.
+Collected collect(const IndicatorDef& def, std::vector<OhlcvBar> bars, const std::vector<double>& src = {}) {
+  return collect(def, std::move(bars), src, def.defaults);
+}
+
+// The arguments of a call that gives only the length in `slot`.
+Args length_arg(const IndicatorDef& def, int slot, int64_t n) {
+  Args a = def.defaults;
   a[slot].i = n;
-  a[slot].given = true;
+  a[slot].present = true;
   return a;
 }
 
@@ -112,13 +118,13 @@ TEST(ExtremeOffset, TiesGoToTheOldestAndNaNIsSkipped) {
   EXPECT_EQ(value_at(x, l), 1.0);
 
   FloatSeries y = series_of({5, kNaN, 4});
-  ExtremeOffsetState s{true, 2};
+  ExtremeOffsetState s{2};
   EXPECT_EQ(highestbars(s, y, 3), OptInt::of(-2));
 }
 
 TEST(ExtremeOffset, HugeAndNegativeLengthsStopAtTheHistory) {
   const FloatSeries x = series_of({4, 7, 5});
-  ExtremeOffsetState warm{true, kMax - 1};
+  ExtremeOffsetState warm{kMax - 1};
   EXPECT_EQ(highestbars(warm, x, kMax), OptInt::of(-1));
   ExtremeOffsetState s;
   EXPECT_EQ(highestbars(s, x, kMin), OptInt::of(-1));
@@ -141,32 +147,34 @@ TEST(Deviation, HugeAndNegativeLengthsAreNaN) {
 }
 
 TEST(Steps, WmaOverTheStore) {
-  auto r = collect(wma_def, flat_bars(4), {1, 2, 3, kNaN}, length_arg(1, 3));
+  auto r = collect(weighted::wma_def, flat_bars(4), {1, 2, 3, kNaN}, length_arg(weighted::wma_def, 1, 3));
   expect_same(floats(r.out), {kNaN, kNaN, 14.0 / 6.0, kNaN});
 }
 
 TEST(Steps, HmaRefusesANegativeLengthBeforeTheCursorMoves) {
   Collected r{ctx::make(new_store(flat_bars(3)), std::nullopt), nullptr, {}};
-  r.state = hma_def.make(r.cursor.ctx, builtin::kAll);
-  EXPECT_THROW(collect_results(hma_def, *r.state, *r.cursor.ctx, length_arg(1, kMin), {}), kv::Error);
+  const IndicatorDef& hma = weighted::hma_def;
+  r.state = hma.make(r.cursor.ctx, builtin::kAll);
+  EXPECT_THROW(collect_results(hma, *r.state, length_arg(hma, 1, kMin), {}), kv::Error);
   EXPECT_FALSE(r.cursor.ctx->is_initialized);
-  EXPECT_THROW(run_step(hma_def, *r.state, length_arg(1, -1)), kv::Error);
+  EXPECT_THROW(run_step(hma, *r.state, length_arg(hma, 1, -1)), kv::Error);
   EXPECT_EQ(StateAccess::runtime(*r.state).close.size(), 0u);
 }
 
 TEST(Steps, HmaWithHugeLengthIsNaN) {
-  auto r = collect(hma_def, flat_bars(3), {1, 2, 3}, length_arg(1, kMax));
+  auto r = collect(weighted::hma_def, flat_bars(3), {1, 2, 3}, length_arg(weighted::hma_def, 1, kMax));
   expect_same(floats(r.out), {kNaN, kNaN, kNaN});
 }
 
 TEST(Steps, TrAndAtrOverBars) {
   const std::vector<OhlcvBar> bars{bar(10, 8, 9), bar(12, 9, 11), bar(13, 11, 12)};
-  expect_same(floats(collect(tr_def, bars).out), {2.0, 3.0, 2.0});
-  expect_same(floats(collect(atr_def, bars, {}, length_arg(0, 2)).out), {kNaN, 2.5, 2.5 * 0.5 + 0.5 * 2.0});
+  expect_same(floats(collect(deviation::tr_def, bars).out), {2.0, 3.0, 2.0});
+  expect_same(floats(collect(deviation::atr_def, bars, {}, length_arg(deviation::atr_def, 0, 2)).out),
+              {kNaN, 2.5, 2.5 * 0.5 + 0.5 * 2.0});
 }
 
 TEST(Steps, BarssinceCountsStepsWithoutACondition) {
-  auto r = collect(barssince_def, flat_bars(5));
+  auto r = collect(crossings::barssince_def, flat_bars(5));
   std::vector<int64_t> got;
   for (const auto& x : r.out) got.push_back(x.i.value);
   EXPECT_EQ(got, (std::vector<int64_t>{1, 2, 3, 4, 5}));

@@ -54,29 +54,25 @@ CollectInputs random_inputs(std::mt19937_64& rng, const IndicatorDef& def) {
   return in;
 }
 
-// Scalar arguments: omitted, or a random value of the parameter's kind
-// (lengths from the edges of the range too).
+// Scalar arguments: omitted (their defaults), or a random value of the
+// parameter's kind (lengths from the edges of the range too). The plain
+// float has no default and always gets a value.
 Args random_scalars(std::mt19937_64& rng, const IndicatorDef& def, bool omit) {
   static const int64_t edges[] = {0, 1, 2, -1, std::numeric_limits<int64_t>::max(),
                                   std::numeric_limits<int64_t>::min()};
-  Args a;
+  Args a = def.defaults;
   for (int p = 0; p < def.nparams; ++p) {
     ArgValue& v = a[p];
-    switch (def.params[p].kind) {
+    const ParamKind kind = def.params[p].kind;
+    if (omit && kind != ParamKind::PlainFloat) continue;
+    switch (kind) {
       case ParamKind::Length:
-        if (omit) break;
         v.i = rng() % 8 == 0 ? edges[rng() % 6] : static_cast<int64_t>(rng() % 30);
-        v.given = true;
+        v.present = true;
         break;
       case ParamKind::Factor:
-      case ParamKind::PlainFloat:
-        v.f = 0.5 + static_cast<double>(rng() % 40) / 10.0;
-        v.given = def.params[p].kind == ParamKind::PlainFloat || !omit;
-        break;
-      case ParamKind::Flag:
-        v.b = static_cast<BoolNa>(rng() % 2);
-        v.given = !omit;
-        break;
+      case ParamKind::PlainFloat: v.f = 0.5 + static_cast<double>(rng() % 40) / 10.0; break;
+      case ParamKind::Flag: v.b = static_cast<BoolNa>(rng() % 2); break;
       default: break;
     }
   }
@@ -107,8 +103,8 @@ Outcome attempt(F&& f) {
 
 void set_series_inputs(const IndicatorDef& def, const CollectInputs& in, size_t bar, Args& a) {
   for (int p = 0; p < def.nparams; ++p) {
-    if (def.params[p].kind == ParamKind::Series) a[p].f = in.series[p][bar], a[p].given = true;
-    if (def.params[p].kind == ParamKind::Condition) a[p].b = in.conditions[p][bar], a[p].given = true;
+    if (def.params[p].kind == ParamKind::Series) a[p].f = in.series[p][bar];
+    if (def.params[p].kind == ParamKind::Condition) a[p].b = in.conditions[p][bar];
   }
 }
 
@@ -148,7 +144,7 @@ void expect_same_by_collect(const IndicatorDef& def, const ArcOhlcv& store, uint
       results[form].push_back(attempt([&] { return run_step(def, *state, a); }));
     }
     try {
-      for (const Result& r : collect_results(def, *state, *cursor.ctx, scalars, in)) results[form].push_back(outcome_of(r));
+      for (const Result& r : collect_results(def, *state, scalars, in)) results[form].push_back(outcome_of(r));
     } catch (const Error& e) {
       results[form].push_back({{}, e.message()});
     }

@@ -1,4 +1,10 @@
-"""The indicator module's registry: get_core_version, then the 46 classes in registration order."""
+"""The indicator module's registry: get_core_version, then the 46 classes in registration order; and every class
+has cases of its own in a test file of its family."""
+import importlib
+import inspect
+import types
+from pathlib import Path
+
 import _lib
 
 CLASSES = [
@@ -18,9 +24,11 @@ CLASSES = [
     "Incr_fn_williams_pct_r_39694b",
 ]
 
+# Test files whose cases run over every class alike: they are no indicator's own cases.
+GENERIC = {"test_indicators_registry", "test_indicators_class", "test_indicators_no_bar"}
+
 
 def test_all_is_the_version_function_then_the_classes_in_order():
-    assert len(CLASSES) == 46
     assert _lib.__all__ == ["get_core_version"] + CLASSES
 
 
@@ -30,3 +38,47 @@ def test_every_registered_class_has_the_indicator_shape():
         assert isinstance(cls, type) and cls.__name__ == name
         assert cls.__module__ == "builtins"
         assert {"next", "collect"} <= set(vars(cls))
+
+
+def indicators_in(value, module, seen):
+    """The indicator classes a value reaches: itself, the items of a container (a pytest.param is a tuple), and what a
+    function of the test file (a helper, a lambda in a case table) names in its code, followed through the
+    file's globals. Access through `_lib` by computed names (loops over every class) reaches nothing."""
+    if id(value) in seen:
+        return set()
+    seen.add(id(value))
+    if isinstance(value, type):
+        return {value.__name__} if value.__name__.startswith("Incr_fn_") else set()
+    if isinstance(value, (list, tuple, set, frozenset)):
+        return set().union(*(indicators_in(v, module, seen) for v in value))
+    if isinstance(value, dict):
+        return indicators_in(list(value.values()), module, seen)
+    if isinstance(value, types.FunctionType) and value.__module__ == module.__name__:
+        return indicators_in(value.__code__, module, seen)
+    if isinstance(value, types.CodeType):
+        named = [vars(module)[n] for n in value.co_names if n in vars(module)]
+        nested = [c for c in value.co_consts if isinstance(c, types.CodeType)]
+        return indicators_in(named + nested, module, seen)
+    return set()
+
+
+def case_tables(module):
+    """Each parametrized test of a module with its table of cases."""
+    for name, fn in inspect.getmembers(module, inspect.isfunction):
+        marks = [m for m in getattr(fn, "pytestmark", []) if m.name == "parametrize"]
+        if name.startswith("test_") and marks:
+            yield fn, [m.args[1] for m in marks]
+
+
+def test_every_class_has_cases_of_its_own():
+    """A class counts as tested when a parametrized test of a family test file runs it: the class stands in the
+    case table or the test (or a helper it calls) names it."""
+    covered = set()
+    for path in sorted(Path(__file__).parent.glob("test_indicators_*.py")):
+        if path.stem in GENERIC:
+            continue
+        module = importlib.import_module(path.stem)
+        for fn, tables in case_tables(module):
+            covered |= indicators_in([fn, tables], module, set())
+    missing = [name for name in CLASSES if name not in covered]
+    assert not missing, f"no case table in a family test file runs {missing}"
