@@ -38,6 +38,12 @@ void flush_python_stdout() {
   Ref::check(PyObject_CallNoArgs(flush.get()));
 }
 
+// A signal's Python handler runs while the report waits on a full pipe, so
+// Ctrl-C (or any handler that raises) ends the write.
+void run_signal_handlers() {
+  if (PyErr_CheckSignals() < 0) throw py::PyErrorSet{};
+}
+
 Ref display(PyObject* self, const Args&) {
   report::ReportInput in;
   {
@@ -45,7 +51,7 @@ Ref display(PyObject* self, const Args&) {
     in = report_input_of(bt->engine);
   }
   flush_python_stdout();
-  report::display_report(in);
+  report::display_report(in, &run_signal_handlers);
   return py::none();
 }
 

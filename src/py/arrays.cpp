@@ -27,13 +27,18 @@ ArrayTypes ArrayTypes::lookup() {
   ArrayTypes k;
   PyObject* modules = PyImport_GetModuleDict();  // borrowed
   if (PyObject* pandas = PyDict_GetItemString(modules, "pandas"); pandas && pandas != Py_None) {
-    k.series = Ref::steal(PyObject_GetAttrString(pandas, "Series"));
-    Ref nat = Ref::steal(PyObject_GetAttrString(pandas, "NaT"));
+    k.series = attr(pandas, "Series");
+    Ref nat = attr(pandas, "NaT");
     if (nat) k.nat = Ref::borrow(reinterpret_cast<PyObject*>(Py_TYPE(nat.get())));
   }
   if (PyObject* numpy = PyDict_GetItemString(modules, "numpy"); numpy && numpy != Py_None)
-    k.ndarray = Ref::steal(PyObject_GetAttrString(numpy, "ndarray"));
-  PyErr_Clear();
+    k.ndarray = attr(numpy, "ndarray");
+  // Its data is copied from the address it reports: only numpy's own array
+  // type, which is defined in C, is trusted with that; a class made in Python
+  // under the name could report any address.
+  if (k.ndarray && (!PyType_Check(k.ndarray.get()) ||
+                    (PyType_GetFlags(reinterpret_cast<PyTypeObject*>(k.ndarray.get())) & Py_TPFLAGS_HEAPTYPE)))
+    k.ndarray = Ref();
   return k;
 }
 

@@ -43,7 +43,10 @@ PyObject* exception_type_of(ErrKind kind) {
 
 // OSError(errno, text) picks the subclass for the errno, as the interpreter's own calls do.
 void set_os_error(int sys_errno, const std::string& message) {
-  Ref exc = Ref::steal(PyObject_CallFunction(PyExc_OSError, "is", sys_errno, message.c_str()));
+  // The system's message is in the locale's encoding, which need not be UTF-8.
+  Ref text = Ref::steal(PyUnicode_DecodeLocale(message.c_str(), "surrogateescape"));
+  if (!text) return;
+  Ref exc = Ref::steal(PyObject_CallFunction(PyExc_OSError, "iO", sys_errno, text.get()));
   if (exc) PyErr_SetObject(reinterpret_cast<PyObject*>(Py_TYPE(exc.get())), exc.get());
 }
 

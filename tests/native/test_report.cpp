@@ -22,6 +22,9 @@ using kv::test::lines_of;
 
 namespace {
 
+// A signal during the write changes nothing here: the write goes on.
+void keep_writing() {}
+
 const double kNaN = std::numeric_limits<double>::quiet_NaN();
 const double kInf = std::numeric_limits<double>::infinity();
 
@@ -338,7 +341,7 @@ TEST(Report, DisplayWritesToDescriptorOneWithoutStylingWhenNotAConsole) {
     const ScopedEnv colour("NO_COLOR", nullptr);
     StdoutRedirect to_file(fd);
     EXPECT_FALSE(stdout_layout().width.has_value());
-    display_report(in);
+    display_report(in, keep_writing);
   }
   std::string got(1 << 16, '\0');
   const ssize_t n = ::pread(fd, got.data(), got.size(), 0);
@@ -369,7 +372,7 @@ TEST(Report, DisplayOnATerminalUsesItsWidthAndColoursUnlessNoColor) {
     EXPECT_TRUE(seen.styling.bold);
     EXPECT_EQ(seen.styling.colour, c.colour);
     const std::string expected = report_text(in, TableLayout{100, Styling{true, c.colour}});
-    EXPECT_EQ(through_pty(pty, expected.size(), [&] { display_report(in); }), expected);
+    EXPECT_EQ(through_pty(pty, expected.size(), [&] { display_report(in, keep_writing); }), expected);
     EXPECT_EQ(expected.find("\x1b[1;92m75.00%\x1b[0m") != std::string::npos, c.colour);
   }
 }
@@ -378,6 +381,6 @@ TEST(Report, FailedWriteRaises) {
   const int full = ::open("/dev/full", O_WRONLY);
   if (full < 0) GTEST_SKIP() << "no /dev/full";
   StdoutRedirect to_full(full);
-  EXPECT_THROW(display_report(ReportInput{}), kv::Error);
+  EXPECT_THROW(display_report(ReportInput{}, keep_writing), kv::Error);
   ::close(full);
 }

@@ -411,3 +411,44 @@ def test_without_standard_output_nothing_is_written(tmp_path):
     assert (outcome["error"], outcome["errno"]) == (f"OSError: [Errno {errno.EBADF}] {os.strerror(errno.EBADF)}",
                                                     errno.EBADF)
     assert out.read_bytes() == b""
+
+
+INTERRUPTED_CHILD = r"""
+import fcntl, os, signal, sys
+import kelvane_core as kc
+from backtest_bars import bars_of
+
+bt = kc.Backtest(kc.Ctx(kc.Ohlcv.from_bars(bars_of([(100.0, 100.0), (100.0, 104.0)]))))
+# Fill the pipe, which nobody reads, so that the report's write blocks.
+flags = fcntl.fcntl(1, fcntl.F_GETFL)
+fcntl.fcntl(1, fcntl.F_SETFL, flags | os.O_NONBLOCK)
+try:
+    while True:
+        os.write(1, b"x" * 4096)
+except BlockingIOError:
+    pass
+fcntl.fcntl(1, fcntl.F_SETFL, flags)
+
+def stop(*_):
+    raise TimeoutError("interrupted")
+
+signal.signal(signal.SIGALRM, stop)
+signal.alarm(1)
+try:
+    bt.display()
+    sys.stderr.write("finished")
+except TimeoutError as e:
+    sys.stderr.write(f"{type(e).__name__}: {e}")
+"""
+
+
+def test_a_write_blocked_on_a_full_pipe_runs_the_signal_handlers():
+    # Ctrl-C, or any handler that raises, ends a report waiting on a reader that never reads.
+    read_end, write_end = os.pipe()
+    try:
+        proc = subprocess.run([sys.executable, "-c", INTERRUPTED_CHILD], env=child_env(None), stdout=write_end,
+                              stderr=subprocess.PIPE, text=True, timeout=30)
+    finally:
+        os.close(read_end)
+        os.close(write_end)
+    assert (proc.returncode, proc.stderr) == (0, "TimeoutError: interrupted")

@@ -2,7 +2,10 @@
 the call on list(seq), and float64 arrays read in bulk with exactly the values
 element conversion gives."""
 import math
+import os
 import struct
+import subprocess
+import sys
 
 import numpy as np
 import pandas as pd
@@ -263,3 +266,34 @@ def test_non_sequences_are_still_refused(value, error):
 def test_str_is_still_refused_with_its_message():
     with pytest.raises(TypeError, match="^argument '_4994_src': Can't extract `str` to `Vec`$"):
         sma_collect("1.0")
+
+
+HOSTILE_NUMPY = r"""
+import sys, types
+import kelvane_core as kc
+import _lib
+
+class ndarray:
+    # Claims a million float64 values at an address nothing was allocated at.
+    __array_interface__ = {"typestr": "<f8", "shape": (1 << 20,), "strides": None, "data": (16, False),
+                           "version": 3}
+    ndim, dtype = 1, "float64"
+    def __len__(self): return 3
+    def __getitem__(self, i): return [1.0, -2.0, 4.0][i]
+    def __iter__(self): return iter([1.0, -2.0, 4.0])
+
+fake = types.ModuleType("numpy")
+fake.ndarray = ndarray
+sys.modules["numpy"] = fake
+ohlcv = kc.Ohlcv.from_bars([kc.OhlcvBar(None, None, 1.0, 1.0, 1.0, 1.0, 1.0)] * 3)
+sma = _lib.Incr_fn_sma_a116cc
+print(kc.expectancy(ndarray()) == kc.expectancy([1.0, -2.0, 4.0]),
+      sma(kc.Ctx(ohlcv)).collect(ndarray(), 1) == [1.0, -2.0, 4.0])
+"""
+
+
+def test_an_array_type_made_in_python_is_read_element_by_element():
+    # A module posing as numpy must not get its reported address copied from.
+    proc = subprocess.run([sys.executable, "-c", HOSTILE_NUMPY], capture_output=True, text=True, timeout=60,
+                          env={**os.environ, "PYTHONPATH": os.pathsep.join(sys.path)})
+    assert (proc.returncode, proc.stdout.strip()) == (0, "True True"), proc.stderr

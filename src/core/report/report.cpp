@@ -115,13 +115,14 @@ std::string equity_chart(const ReportInput& in) {
   return render_line_chart(chart, points, labels);
 }
 
-void write_all(int fd, const std::string& text) {
+void write_all(int fd, const std::string& text, InterruptCheck on_interrupt) {
   size_t done = 0;
   while (done < text.size()) {
     const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
     if (n < 0) {
-      if (errno == EINTR) continue;
-      fail_system(errno);
+      if (errno != EINTR) fail_system(errno);
+      on_interrupt();
+      continue;
     }
     done += static_cast<size_t>(n);
   }
@@ -157,6 +158,8 @@ TableLayout stdout_layout() {
   return layout;
 }
 
-void display_report(const ReportInput& in) { write_all(STDOUT_FILENO, report_text(in, stdout_layout())); }
+void display_report(const ReportInput& in, InterruptCheck on_interrupt) {
+  write_all(STDOUT_FILENO, report_text(in, stdout_layout()), on_interrupt);
+}
 
 }  // namespace kv::report
