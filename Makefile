@@ -53,7 +53,7 @@ test-pythons: wheel
 ASAN_BUILD := build/asan
 ASAN_ENV = LD_PRELOAD="$(shell g++ -print-file-name=libasan.so) $(shell g++ -print-file-name=libstdc++.so)" \
   ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
-  PYTHONPATH=$(abspath $(ASAN_BUILD))/python
+  PYTHONPATH=$(abspath $(ASAN_BUILD))/python KELVANE_SANITIZED=1
 test-asan: install native-deps
 	$(VENV)/bin/cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_MAKE_PROGRAM=$(abspath $(VENV)/bin/ninja) \
 	  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKELVANE_SANITIZE=address,undefined -DKELVANE_NATIVE_TESTS=ON \

@@ -25,6 +25,8 @@ double EmaState::update(const FloatSeries& x, std::optional<int64_t> n, std::opt
   return result;
 }
 
+double swma(const FloatSeries& x) { return swma<FloatSeries>(x); }
+
 namespace {
 
 // A window of n elements that the history can fill: 1 <= n <= x.size().

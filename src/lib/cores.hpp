@@ -67,6 +67,7 @@ double swma(const X& x) {
   const double t3 = x[3] / 6, t2 = (x[2] + x[2]) / 6, t1 = (x[1] + x[1]) / 6, t0 = x[0] / 6;
   return t0 + (t1 + (t3 + t2));
 }
+double swma(const FloatSeries& x);
 
 // Linearly weighted average of x[0] .. x[n-1], the newest weighing n * n and
 // the oldest n. NaN when any of them is NaN or missing, and for n <= 0.

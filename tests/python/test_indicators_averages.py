@@ -1,5 +1,6 @@
 """Simple and exponential averages: sma, ema, rma, swma."""
 import math
+import os
 
 import pytest
 
@@ -120,3 +121,13 @@ def test_swma_divides_every_term_before_adding():
     summed_first = (0.1 + 2 * 0.7 + 2 * 0.3 + 1.3) / 6
     assert each_divided != summed_first
     assert run_flat(SWMA, src)[3] == each_divided
+
+
+# Which NaN an addition of two NaNs keeps is the order the compiler gave its
+# operands; the instrumented build of the sanitizer run orders them otherwise.
+@pytest.mark.skipif(os.environ.get("KELVANE_SANITIZED") == "1", reason="NaN signs of the release build only")
+def test_swma_keeps_the_sign_of_a_negative_nan_newest_value():
+    # The newest term is the left operand of the last addition: when the older
+    # terms are NaN too, its NaN (here negative) is the one that comes out.
+    result = run_flat(SWMA, [1.0, 1.0, -NaN])[2]
+    assert math.isnan(result) and math.copysign(1.0, result) == -1.0
