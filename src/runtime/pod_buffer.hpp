@@ -15,6 +15,11 @@ namespace detail {
 void* grow_bytes(void* old, size_t old_bytes, size_t new_bytes);
 // Frees a block of grow_bytes, given the size it was grown to.
 void free_bytes(void* p, size_t bytes) noexcept;
+// The capacity a full block grows to: double (at least 16), or min_cap when more.
+constexpr size_t grown_capacity(size_t cap, size_t min_cap) {
+  const size_t doubled = cap < 16 ? 16 : cap * 2;
+  return doubled < min_cap ? min_cap : doubled;
+}
 }  // namespace detail
 
 template <class T>
@@ -51,8 +56,7 @@ class PodBuffer {
 
  private:
   void grow(size_t min_cap) {
-    size_t cap = cap_ < 16 ? 16 : cap_ * 2;
-    if (cap < min_cap) cap = min_cap;
+    const size_t cap = detail::grown_capacity(cap_, min_cap);
     data_ = static_cast<T*>(detail::grow_bytes(data_, cap_ * sizeof(T), cap * sizeof(T)));
     cap_ = cap;
   }

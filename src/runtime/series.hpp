@@ -91,8 +91,7 @@ class OptIntBuffer {
     flags()[i] = x.present;
   }
   void grow(size_t min_cap) {
-    size_t cap = cap_ < 16 ? 16 : cap_ * 2;
-    if (cap < min_cap) cap = min_cap;
+    const size_t cap = detail::grown_capacity(cap_, min_cap);
     data_ = detail::grow_bytes(data_, cap_ * kElementBytes, cap * kElementBytes);
     // The flags still follow the old capacity's values: move them behind the new one's.
     auto* bytes = static_cast<unsigned char*>(data_);
