@@ -27,7 +27,7 @@ Ref to_pine(PyObject* self, const Args&) {
 void flush_python_stdout() {
   PyObject* borrowed = PySys_GetObject("stdout");
   if (!borrowed) return;
-  if (borrowed == Py_None) py::raise_os_error(EBADF);
+  if (borrowed == Py_None) fail_system(EBADF);
   const Ref out = Ref::borrow(borrowed);  // flush may replace sys.stdout
   const Ref flush = Ref::steal(PyObject_GetAttrString(out.get(), "flush"));
   if (!flush) {

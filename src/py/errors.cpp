@@ -1,6 +1,5 @@
 #include "py/errors.hpp"
 
-#include <cstring>
 #include <new>
 
 namespace kv::py {
@@ -51,11 +50,6 @@ void set_os_error(int sys_errno, const std::string& message) {
 }
 
 }  // namespace
-
-void raise_os_error(int sys_errno) {
-  set_os_error(sys_errno, std::strerror(sys_errno));
-  throw PyErrorSet{};
-}
 
 void prefix_type_error(const char* name) {
   if (!PyErr_ExceptionMatches(PyExc_TypeError)) return;

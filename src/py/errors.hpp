@@ -11,8 +11,6 @@ namespace kv::py {
 [[noreturn]] inline void raise_type(const std::string& m) { raise(PyExc_TypeError, m); }
 // TypeError "'<type>' object cannot be converted to '<target>'".
 [[noreturn]] void raise_conversion(PyObject* obj, const char* target);
-// OSError for a failed system call (BrokenPipeError for EPIPE and so on).
-[[noreturn]] void raise_os_error(int sys_errno);
 std::string type_name_of(PyObject* obj);
 // A TypeError that is set is re-raised as "argument '<name>': <message>"; other errors pass.
 void prefix_type_error(const char* name);
