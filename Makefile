@@ -4,6 +4,9 @@ VENV ?= .venv
 PY := $(VENV)/bin/python
 NATIVE_BUILD := build/native
 JOBS ?= $(shell nproc)
+# pytest spreads the Python suite over one worker process per core (pytest-xdist).
+PYTEST_WORKERS ?= $(JOBS)
+PYTEST := -m pytest -p no:cacheprovider -n $(PYTEST_WORKERS)
 
 .PHONY: venv install native-deps native test test-pythons wheel demo bench test-asan clean
 
@@ -30,7 +33,7 @@ native: native-deps venv
 # with its progress. Both are registered with ctest too (`ctest --test-dir build/native`).
 test: install native
 	./$(NATIVE_BUILD)/native_tests --gtest_brief=1
-	$(PY) -m pytest -p no:cacheprovider tests/python
+	$(PY) $(PYTEST) tests/python
 
 # The wheel (stable ABI: one build serves every CPython 3.10+).
 WHEEL_DIR := build/dist
@@ -43,7 +46,7 @@ wheel: venv
 PYTHON_MINORS ?= 3.10 3.11 3.12 3.13 3.14
 PYTHONS_FUZZ_CALLS ?= 10000
 test-pythons: wheel
-	KELVANE_FUZZ_CALLS=$(PYTHONS_FUZZ_CALLS) tests/every_python.sh $(WHEEL_DIR)/kelvane-*.whl build/pythons \
+	KELVANE_FUZZ_CALLS=$(PYTHONS_FUZZ_CALLS) PYTEST_WORKERS=$(PYTEST_WORKERS) tests/every_python.sh $(WHEEL_DIR)/kelvane-*.whl build/pythons \
 	  $(PYTHON_MINORS)
 
 # The native tests and the whole pytest suite against a build with AddressSanitizer and
@@ -61,7 +64,7 @@ test-asan: install native-deps
 	$(VENV)/bin/cmake --build $(ASAN_BUILD) -j $(JOBS)
 	./$(ASAN_BUILD)/native_tests --gtest_brief=1
 	$(ASAN_ENV) $(PY) -c "import kelvane_core as m; assert m.__file__.startswith('$(abspath $(ASAN_BUILD))'), m.__file__"
-	$(ASAN_ENV) $(PY) -m pytest -q -p no:cacheprovider tests/python
+	$(ASAN_ENV) $(PY) $(PYTEST) -q tests/python
 
 # Benchmarks: native (Google Benchmark) and Python side by side with their yardsticks.
 bench: install

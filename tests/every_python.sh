@@ -2,7 +2,8 @@
 # Installs one built wheel with its test extra into a virtual environment per CPython
 # found under pyenv, and runs pytest in each.
 # Usage: tests/every_python.sh WHEEL VENVS_DIR MINOR...   (MINOR such as 3.10)
-# Environment: PYENV_ROOT (default ~/.pyenv); KELVANE_FUZZ_CALLS is passed on to pytest.
+# Environment: PYENV_ROOT (default ~/.pyenv); KELVANE_FUZZ_CALLS is passed on to pytest;
+# PYTEST_WORKERS (default: one per core) is the number of pytest-xdist workers.
 set -uo pipefail
 
 wheel=$(realpath "$1")
@@ -36,7 +37,7 @@ for minor in "$@"; do
       continue
     fi
     "$venv/bin/python" -c 'import pandas, numpy; print("   pandas", pandas.__version__, "numpy", numpy.__version__)'
-    "$venv/bin/python" -m pytest -q -p no:cacheprovider tests/python || failed+=("$version")
+    "$venv/bin/python" -m pytest -q -p no:cacheprovider -n "${PYTEST_WORKERS:-auto}" tests/python || failed+=("$version")
     ran=$((ran + 1))
     echo "== CPython $version: $((SECONDS - t0)) s"
   done

@@ -11,7 +11,8 @@ crash nor hang; every fixture must stay usable.
 
 The fuzz runs in a child process (this file run as a script) so that a crash or a hang
 fails the test with the child's output and the last calls it made. Environment:
-KELVANE_FUZZ_CALLS (default 100000) and KELVANE_FUZZ_SEED (default fixed).
+KELVANE_FUZZ_CALLS (default 100000, split over four shards, each with the seed plus its
+number) and KELVANE_FUZZ_SEED (default fixed).
 """
 import copy
 import datetime as dt
@@ -27,8 +28,11 @@ import sys
 import types
 import warnings
 
+import pytest
+
 DEFAULT_CALLS = 100_000
 DEFAULT_SEED = 20240611
+FUZZ_SHARDS = 4
 WORLD_CALLS = 1000  # calls before the fixtures are checked and rebuilt
 HOOK_DEPTH = 1
 UTC = dt.timezone.utc
@@ -40,9 +44,18 @@ BORROW_ERRORS = ("Already borrowed", "Already mutably borrowed")
 
 # ---------------------------------------------------------------- the test (parent side)
 
-def test_fuzz_surface(tmp_path, capsys):
-    calls = int(os.environ.get("KELVANE_FUZZ_CALLS", DEFAULT_CALLS))
-    seed = int(os.environ.get("KELVANE_FUZZ_SEED", DEFAULT_SEED))
+def shard_calls(calls, shard):
+    """This shard's part of the calls: an even split, the remainder to the first shards."""
+    return calls // FUZZ_SHARDS + (1 if shard < calls % FUZZ_SHARDS else 0)
+
+
+# The calls are split into shards with seeds of their own, so that a parallel run spreads
+# them over several workers; each shard is a child of its own, reproduced alone from the
+# seed and count it prints.
+@pytest.mark.parametrize("shard", range(FUZZ_SHARDS))
+def test_fuzz_surface(shard, tmp_path, capsys):
+    calls = shard_calls(int(os.environ.get("KELVANE_FUZZ_CALLS", DEFAULT_CALLS)), shard)
+    seed = int(os.environ.get("KELVANE_FUZZ_SEED", DEFAULT_SEED)) + shard
     trace = tmp_path / "trace.txt"
     env = dict(os.environ, PYTHONHASHSEED="0", PYTHONPATH=os.pathsep.join(p for p in sys.path if p))
     cmd = [sys.executable, "-X", "faulthandler", __file__, str(calls), str(seed), str(trace)]
@@ -55,7 +68,9 @@ def test_fuzz_surface(tmp_path, capsys):
     last = trace.read_text(errors="replace").splitlines()[-15:] if trace.exists() else []
     with capsys.disabled():  # the count and the seed belong in every log
         print(f"\n{out.strip()}")
-    assert code == 0, f"fuzz child failed ({code}), seed {seed}\n{out[-6000:]}\nlast calls:\n" + "\n".join(last)
+    reproduce = f"python {__file__} {calls} {seed}"
+    assert code == 0, (f"fuzz child failed ({code}), seed {seed}; reproduce: {reproduce}\n{out[-6000:]}\n"
+                       "last calls:\n" + "\n".join(last))
     assert f"fuzz: {calls} calls, seed {seed}" in out
 
 
