@@ -9,10 +9,13 @@ import fcntl
 import json
 import os
 import re
+import select
+import signal
 import struct
 import subprocess
 import sys
 import termios
+import time
 import tty
 
 import pytest
@@ -452,3 +455,63 @@ def test_a_write_blocked_on_a_full_pipe_runs_the_signal_handlers():
         os.close(read_end)
         os.close(write_end)
     assert (proc.returncode, proc.stderr) == (0, "TimeoutError: interrupted")
+
+
+PARTLY_WRITTEN_CHILD = r"""
+import fcntl, os, signal, sys, termios
+import kelvane_core as kc
+
+signal.signal(signal.SIGINT, signal.default_int_handler)
+sym = kc.Sym()
+sym.currency = "USDT-PERP"  # a report of 4,159 bytes: more than the one page left free
+bt = kc.Backtest(kc.Ctx(kc.Ohlcv.from_bars([]), sym))
+read_end = int(sys.argv[1])
+flags = fcntl.fcntl(1, fcntl.F_GETFL)
+fcntl.fcntl(1, fcntl.F_SETFL, flags | os.O_NONBLOCK)
+try:
+    while True:
+        os.write(1, b"x" * 4096)
+except BlockingIOError:
+    pass
+fcntl.fcntl(1, fcntl.F_SETFL, flags)
+os.read(read_end, 4096)
+queued = int.from_bytes(fcntl.ioctl(read_end, termios.FIONREAD, b"\0" * 4), sys.byteorder)
+os.close(read_end)
+sys.stderr.write(f"{queued}\n")
+sys.stderr.flush()
+try:
+    bt.display()
+    sys.stderr.write("finished")
+except KeyboardInterrupt:
+    sys.stderr.write("KeyboardInterrupt")
+"""
+
+
+def queued_bytes(read_end):
+    return int.from_bytes(fcntl.ioctl(read_end, termios.FIONREAD, b"\0" * 4), sys.byteorder)
+
+
+def test_ctrl_c_ends_a_report_blocked_after_a_partial_write():
+    # One page of the pipe is free: the report's first write fills it and
+    # returns short, and the next one waits for a reader that never reads.
+    read_end, write_end = os.pipe()
+    proc = subprocess.Popen([sys.executable, "-c", PARTLY_WRITTEN_CHILD, str(read_end)], env=child_env(None),
+                            stdout=write_end, stderr=subprocess.PIPE, text=True, pass_fds=(read_end,))
+    try:
+        os.close(write_end)
+        queued_before = int(proc.stderr.readline())
+        # The report has taken the free page once more is queued than was left
+        # (the deadline only keeps a pipe of other pages from waiting forever).
+        deadline = time.monotonic() + 30
+        while queued_bytes(read_end) <= queued_before and proc.poll() is None and time.monotonic() < deadline:
+            select.select([], [], [], 0.01)
+        proc.send_signal(signal.SIGINT)
+        try:
+            _, err = proc.communicate(timeout=30)
+        except subprocess.TimeoutExpired:
+            err = "still writing 30 s after SIGINT"
+    finally:
+        proc.kill()
+        proc.wait()
+        os.close(read_end)
+    assert (proc.returncode, err) == (0, "KeyboardInterrupt")
