@@ -63,8 +63,4 @@ bool is_unprintable(char32_t cp) {
   return cp < 0x20 || in(cp, 0x7F, 0x9F) || in(cp, 0x2028, 0x2029) || in(cp, 0x200B, 0x200F) || cp == 0xFEFF;
 }
 
-bool is_hidden_on_console(char32_t cp) {
-  return in(cp, 0x202A, 0x202E) || in(cp, 0x2060, 0x2069) || in(cp, 0xE0000, 0xE007F);
-}
-
 }  // namespace kv::utf8

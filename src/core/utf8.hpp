@@ -1,6 +1,8 @@
 #pragma once
-// One UTF-8 decoder and one idea of an unprintable character, for every text
-// the system writes for people to read: the debug texts and the console report.
+// One UTF-8 decoder and its escape form, for every text the system writes for
+// people to read: the debug texts and the console report. The unprintable rule
+// here is the debug texts'; the report escapes what Python does not print
+// (core/report/unprintable_char.hpp).
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -24,15 +26,9 @@ void append(std::string& out, char32_t cp);
 // "\u{..}" with lower-case hexadecimal digits and no leading zeros.
 void append_escape(std::string& out, char32_t cp);
 
-// The control characters (C0, DEL, C1), the line and paragraph separators,
-// the zero-width characters U+200B-U+200F and the byte-order mark.
+// The debug texts' unprintable characters: the control characters (C0, DEL,
+// C1), the line and paragraph separators, the zero-width characters
+// U+200B-U+200F and the byte-order mark.
 bool is_unprintable(char32_t cp);
-
-// Invisible characters that reorder or hide text, beyond `is_unprintable`: the
-// bidirectional embeddings and overrides (U+202A-U+202E), the invisible
-// operators and isolates (U+2060-U+2069) and the tag characters. A console can
-// show other figures than a line holds with them, so the report escapes them
-// too; the debug texts copy them.
-bool is_hidden_on_console(char32_t cp);
 
 }  // namespace kv::utf8

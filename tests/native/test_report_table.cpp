@@ -164,6 +164,10 @@ TEST(ReportTable, EscapeForConsole) {
       {"\xff\xc3", "\xef\xbf\xbd\xef\xbf\xbd"},
       {"\u202eDSU", "\\u{202e}DSU"},  // would show "USD" reversed
       {"1\u20282", "1\\u{2028}2"},
+      {"\u061cUSD\u00ad", "\\u{61c}USD\\u{ad}"},  // a bidirectional mark, a soft hyphen
+      {"U\u00a0S\u3000D", "U\\u{a0}S\\u{3000}D"},  // blanks other than the ASCII space
+      {"\ue000\U000f0000\uffff\u0378", "\\u{e000}\\u{f0000}\\u{ffff}\\u{378}"},  // private, unassigned
+      {"Ünïcödé 人民币 😀", "Ünïcödé 人民币 😀"},  // printable beyond ASCII
   };
   for (const auto& [in, out] : cases) EXPECT_EQ(escape_for_console(in), out);
 }

@@ -1,5 +1,5 @@
-// The one UTF-8 decoder and printable rule behind the debug texts and the
-// console report.
+// The one UTF-8 decoder and escape form behind the debug texts and the console
+// report, and the debug texts' printable rule.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -66,42 +66,36 @@ TEST(Utf8, EscapeIsLowerCaseHexWithoutLeadingZeros) {
   EXPECT_EQ(escape_of(0xE007F), "\\u{e007f}");
 }
 
-// Each range of either rule with its neighbours on both sides.
+// Each range of the debug texts' rule with its neighbours on both sides, and
+// characters the report escapes but the debug texts copy.
 struct RuleCase {
   char32_t cp;
   bool unprintable;
-  bool hidden_on_console;
 };
 
 const std::vector<RuleCase> kRuleCases = {
-    {0x00, true, false},    {0x1F, true, false},    {0x20, false, false},    {0x7E, false, false},
-    {0x7F, true, false},    {0x9F, true, false},    {0xA0, false, false},    {0x200A, false, false},
-    {0x200B, true, false},  {0x200F, true, false},  {0x2010, false, false},  {0x2027, false, false},
-    {0x2028, true, false},  {0x2029, true, false},  {0x202A, false, true},   {0x202E, false, true},
-    {0x202F, false, false}, {0x205F, false, false}, {0x2060, false, true},   {0x2069, false, true},
-    {0x206A, false, false}, {0xFEFE, false, false}, {0xFEFF, true, false},   {0xFF00, false, false},
-    {0xDFFFF, false, false}, {0xE0000, false, true}, {0xE007F, false, true}, {0xE0080, false, false},
-    {0x20AC, false, false}, {0x1F600, false, false},
+    {0x00, true},    {0x1F, true},    {0x20, false},    {0x7E, false},   {0x7F, true},    {0x9F, true},
+    {0xA0, false},   {0xAD, false},   {0x61C, false},   {0x200A, false}, {0x200B, true},  {0x200F, true},
+    {0x2010, false}, {0x2027, false}, {0x2028, true},   {0x2029, true},  {0x202A, false}, {0x202E, false},
+    {0x202F, false}, {0x205F, false}, {0x2060, false},  {0x2069, false}, {0x206A, false}, {0xFEFE, false},
+    {0xFEFF, true},  {0xFF00, false}, {0xDFFFF, false}, {0xE0000, false}, {0xE007F, false}, {0xE0080, false},
+    {0x20AC, false}, {0x1F600, false},
 };
 
-TEST(Utf8, UnprintableAndHiddenOnConsole) {
-  for (const RuleCase& c : kRuleCases) {
+TEST(Utf8, UnprintableInTheDebugTexts) {
+  for (const RuleCase& c : kRuleCases)
     EXPECT_EQ(utf8::is_unprintable(c.cp), c.unprintable) << std::hex << static_cast<unsigned>(c.cp);
-    EXPECT_EQ(utf8::is_hidden_on_console(c.cp), c.hidden_on_console) << std::hex << static_cast<unsigned>(c.cp);
-  }
 }
 
-// The debug texts escape what is unprintable and copy the rest, the console
-// hidden characters included; the report escapes both kinds.
-TEST(Utf8, DebugTextsAndTheReportFollowTheOneRule) {
+// The debug texts escape what is unprintable by their rule and copy the rest,
+// the characters only the report escapes included.
+TEST(Utf8, DebugTextsFollowTheirRule) {
   const std::u32string named = U"\"\\\t\r\n";
   for (char32_t cp = 0; cp <= 0x10FFFF; ++cp) {
     if (is_surrogate(cp) || cp == 0 || named.find(cp) != std::u32string::npos) continue;
     const std::string s = encoded(cp);
     const bool unprintable = utf8::is_unprintable(cp);
     ASSERT_EQ(debug_quoted(s), "\"" + (unprintable ? escape_of(cp) : s) + "\"") << std::hex << static_cast<unsigned>(cp);
-    const bool escaped = unprintable || utf8::is_hidden_on_console(cp);
-    ASSERT_EQ(report::escape_for_console(s), escaped ? escape_of(cp) : s) << std::hex << static_cast<unsigned>(cp);
   }
 }
 

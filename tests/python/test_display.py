@@ -8,11 +8,15 @@ import errno
 import fcntl
 import json
 import os
+import pathlib
 import re
+import select
+import signal
 import struct
 import subprocess
 import sys
 import termios
+import time
 import tty
 
 import pytest
@@ -315,7 +319,11 @@ def test_tables_take_the_console_width(columns):
     ("E\u2066U\u2069R\u2060", "E\\u{2066}U\\u{2069}R\\u{2060}"),
     ("\u200bE\u200fU\ufeffR\u2028", "\\u{200b}E\\u{200f}U\\u{feff}R\\u{2028}"),
     ("E\U000e0055\U000e007f", "E\\u{e0055}\\u{e007f}"),
-], ids=["controls", "override", "isolates", "zero_width", "tags"])
+    ("\u061cUSD\u00ad", "\\u{61c}USD\\u{ad}"),
+    ("U\u00a0S\u3000D", "U\\u{a0}S\\u{3000}D"),
+    ("\ue000US\U000f0000D\uffff\u0378", "\\u{e000}US\\u{f0000}D\\u{ffff}\\u{378}"),
+], ids=["controls", "override", "isolates", "zero_width", "tags", "letter_mark_soft_hyphen", "blanks",
+        "private_unassigned"])
 @pytest.mark.parametrize("on_console", [False, True])
 def test_currency_unprintable_characters_are_escaped(tmp_path, on_console, currency, escaped):
     text = display_on_pty(currency=currency) if on_console else display_to_file(tmp_path, currency=currency)
@@ -328,6 +336,44 @@ def test_currency_unprintable_characters_are_escaped(tmp_path, on_console, curre
         assert all(len(line) == 100 for line in tables.split("\n"))
     else:
         assert text.count("\n") == SCRIPTED.count("\n")
+
+
+@pytest.mark.parametrize("currency", ["€", "Ünïcödé", "人民币", "₿😀"])
+@pytest.mark.parametrize("on_console", [False, True])
+def test_currency_printable_characters_beyond_ascii_stay_raw(tmp_path, on_console, currency):
+    text = display_on_pty(currency=currency) if on_console else display_to_file(tmp_path, currency=currency)
+    assert f"13.00 {currency}" in plain(text)
+    assert "\\u{" not in text
+
+
+def test_the_debug_text_keeps_its_own_rule():
+    # It copies what only the report escapes.
+    sym = kc.Sym()
+    sym.id = "\u061c\u00a0\u202e\x1b"
+    assert str(sym) == 'Sym(ticker_id=None, id=Some("\u061c\u00a0\u202e\\u{1b}"), kind=Unknown)'
+
+
+TABLE_FILE = pathlib.Path(__file__).resolve().parents[2] / "src" / "core" / "report" / "unprintable_chars.inc"
+
+
+def table_ranges():
+    text = TABLE_FILE.read_text(encoding="ascii")
+    return [(int(a, 16), int(b, 16)) for a, b in re.findall(r"\{0x([0-9A-F]+), 0x([0-9A-F]+)\}", text)]
+
+
+def test_the_report_escapes_the_table_at_every_range_edge(tmp_path):
+    # The lookup as the report applies it: each range's ends and their
+    # neighbours, in one currency; the table itself is checked against
+    # unicodedata in test_unprintable_char_table.py.
+    ranges = table_ranges()
+    edges = sorted({cp for first, last in ranges for cp in (first - 1, first, last, last + 1)
+                    if 0 <= cp <= 0x10FFFF and not 0xD800 <= cp <= 0xDFFF})
+    listed = {cp for cp in edges if any(first <= cp <= last for first, last in ranges)}
+    text = display_to_file(tmp_path, currency="".join(map(chr, edges)))
+    shown = text.split("13.00 ", 1)[1]
+    tokens = re.findall(r"\\u\{([0-9a-f]+)\}|(.)", shown, re.S)[:len(edges)]
+    seen = [(int(code, 16), True) if code else (ord(raw), False) for code, raw in tokens]
+    assert seen == [(cp, cp in listed) for cp in edges]
 
 
 def test_text_printed_before_stays_before_the_report(tmp_path):
@@ -452,3 +498,63 @@ def test_a_write_blocked_on_a_full_pipe_runs_the_signal_handlers():
         os.close(read_end)
         os.close(write_end)
     assert (proc.returncode, proc.stderr) == (0, "TimeoutError: interrupted")
+
+
+PARTLY_WRITTEN_CHILD = r"""
+import fcntl, os, signal, sys, termios
+import kelvane_core as kc
+
+signal.signal(signal.SIGINT, signal.default_int_handler)
+sym = kc.Sym()
+sym.currency = "USDT-PERP"  # a report of 4,159 bytes: more than the one page left free
+bt = kc.Backtest(kc.Ctx(kc.Ohlcv.from_bars([]), sym))
+read_end = int(sys.argv[1])
+flags = fcntl.fcntl(1, fcntl.F_GETFL)
+fcntl.fcntl(1, fcntl.F_SETFL, flags | os.O_NONBLOCK)
+try:
+    while True:
+        os.write(1, b"x" * 4096)
+except BlockingIOError:
+    pass
+fcntl.fcntl(1, fcntl.F_SETFL, flags)
+os.read(read_end, 4096)
+queued = int.from_bytes(fcntl.ioctl(read_end, termios.FIONREAD, b"\0" * 4), sys.byteorder)
+os.close(read_end)
+sys.stderr.write(f"{queued}\n")
+sys.stderr.flush()
+try:
+    bt.display()
+    sys.stderr.write("finished")
+except KeyboardInterrupt:
+    sys.stderr.write("KeyboardInterrupt")
+"""
+
+
+def queued_bytes(read_end):
+    return int.from_bytes(fcntl.ioctl(read_end, termios.FIONREAD, b"\0" * 4), sys.byteorder)
+
+
+def test_ctrl_c_ends_a_report_blocked_after_a_partial_write():
+    # One page of the pipe is free: the report's first write fills it and
+    # returns short, and the next one waits for a reader that never reads.
+    read_end, write_end = os.pipe()
+    proc = subprocess.Popen([sys.executable, "-c", PARTLY_WRITTEN_CHILD, str(read_end)], env=child_env(None),
+                            stdout=write_end, stderr=subprocess.PIPE, text=True, pass_fds=(read_end,))
+    try:
+        os.close(write_end)
+        queued_before = int(proc.stderr.readline())
+        # The report has taken the free page once more is queued than was left
+        # (the deadline only keeps a pipe of other pages from waiting forever).
+        deadline = time.monotonic() + 30
+        while queued_bytes(read_end) <= queued_before and proc.poll() is None and time.monotonic() < deadline:
+            select.select([], [], [], 0.01)
+        proc.send_signal(signal.SIGINT)
+        try:
+            _, err = proc.communicate(timeout=30)
+        except subprocess.TimeoutExpired:
+            err = "still writing 30 s after SIGINT"
+    finally:
+        proc.kill()
+        proc.wait()
+        os.close(read_end)
+    assert (proc.returncode, err) == (0, "KeyboardInterrupt")

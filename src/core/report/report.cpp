@@ -115,16 +115,16 @@ std::string equity_chart(const ReportInput& in) {
   return render_line_chart(chart, points, labels);
 }
 
-void write_all(int fd, const std::string& text, InterruptCheck on_interrupt) {
+// A signal that arrives once a write has written something ends it short
+// instead of with EINTR, so every short write, not only EINTR, lets the
+// caller's handlers run before the next write blocks again.
+void write_all(int fd, const std::string& text, InterruptCheck between_writes) {
   size_t done = 0;
   while (done < text.size()) {
     const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-    if (n < 0) {
-      if (errno != EINTR) fail_system(errno);
-      on_interrupt();
-      continue;
-    }
-    done += static_cast<size_t>(n);
+    if (n < 0 && errno != EINTR) fail_system(errno);
+    if (n > 0) done += static_cast<size_t>(n);
+    if (done < text.size()) between_writes();
   }
 }
 
@@ -158,8 +158,8 @@ TableLayout stdout_layout() {
   return layout;
 }
 
-void display_report(const ReportInput& in, InterruptCheck on_interrupt) {
-  write_all(STDOUT_FILENO, report_text(in, stdout_layout()), on_interrupt);
+void display_report(const ReportInput& in, InterruptCheck between_writes) {
+  write_all(STDOUT_FILENO, report_text(in, stdout_layout()), between_writes);
 }
 
 }  // namespace kv::report

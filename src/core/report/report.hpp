@@ -41,15 +41,17 @@ std::string report_text(const ReportInput& in, const TableLayout& console);
 // non-empty value, the terminal's width when it reports one.
 TableLayout stdout_layout();
 
-// Called when a signal interrupts the write; it may throw to end the write
-// (the caller's runtime may have a handler to run, such as Ctrl-C's).
+// Called between two writes of one report, after a write that a signal may
+// have cut short; it may throw to end the report (the caller's runtime may
+// have a handler to run, such as Ctrl-C's).
 using InterruptCheck = void (*)();
 
 // Writes the report to descriptor 1, bypassing any buffering of the caller's
 // language runtime (which the caller flushes first); a failed write throws
 // kv::Error of the System kind with its errno, what was written staying written.
-// A write blocked on a full pipe can still be interrupted: on every signal
-// `on_interrupt` runs before the write goes on.
-void display_report(const ReportInput& in, InterruptCheck on_interrupt);
+// A write blocked on a full pipe can still be interrupted: after every write
+// that failed with EINTR or wrote less than asked, `between_writes` runs
+// before the next one.
+void display_report(const ReportInput& in, InterruptCheck between_writes);
 
 }  // namespace kv::report

@@ -4,6 +4,7 @@
 #include <numeric>
 
 #include "core/error.hpp"
+#include "core/report/unprintable_char.hpp"
 #include "core/utf8.hpp"
 
 namespace kv::report {
@@ -12,8 +13,6 @@ namespace {
 
 using utf8::Decoded;
 using utf8::decode;
-
-bool is_escaped_on_console(char32_t cp) { return utf8::is_unprintable(cp) || utf8::is_hidden_on_console(cp); }
 
 // Columns of one character: none for the unprintable ones and the combining
 // marks, two for the East Asian wide and fullwidth blocks and the common emoji
@@ -286,7 +285,7 @@ std::string escape_for_console(std::string_view text) {
   std::string out;
   for (size_t i = 0; i < text.size();) {
     const Decoded d = decode(text, i);
-    if (is_escaped_on_console(d.cp))
+    if (is_unprintable_char(d.cp))
       utf8::append_escape(out, d.cp);
     else
       utf8::append(out, d.cp);

@@ -69,10 +69,12 @@ std::string render_table(const Table& table, const TableLayout& layout);
 
 // Columns a UTF-8 text takes on a terminal (wide East Asian characters take two).
 size_t display_width(std::string_view utf8);
-// The text with every character that is unprintable or hidden on a console
-// (core/utf8.hpp), line feeds included, written as \u{..}, and malformed
-// UTF-8 as U+FFFD, so it can neither steer a terminal nor show other text
-// than it holds.
+// The text with every character that Python does not print
+// (core/report/unprintable_char.hpp: controls, line feeds included, format
+// characters such as the bidirectional ones, separators and unassigned code
+// points) written as \u{..}, and malformed UTF-8 as U+FFFD, so it can neither
+// steer a terminal nor show other text than it holds; every other character,
+// ASCII or not, is copied.
 std::string escape_for_console(std::string_view utf8);
 
 }  // namespace kv::report

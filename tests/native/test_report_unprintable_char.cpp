@@ -1,0 +1,57 @@
+// The lookup of the report's unprintable-character table at the edges of every
+// range, and the report's escape over every code point; whether the ranges are
+// the ones Python does not print is checked against unicodedata by the pytest suite.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <iterator>
+#include <string>
+
+#include "core/report/table.hpp"
+#include "core/report/unprintable_char.hpp"
+#include "core/utf8.hpp"
+
+using namespace kv;
+
+namespace {
+
+struct CodeRange {
+  uint32_t first, last;
+};
+
+constexpr CodeRange kRanges[] = {
+#include "core/report/unprintable_chars.inc"
+};
+
+bool unprintable(uint32_t cp) { return report::is_unprintable_char(static_cast<char32_t>(cp)); }
+
+TEST(ReportUnprintableChar, EveryRangeEdgeIsFoundAndItsNeighboursAreNot) {
+  for (const CodeRange r : kRanges) {
+    EXPECT_TRUE(unprintable(r.first)) << std::hex << r.first;
+    EXPECT_TRUE(unprintable(r.last)) << std::hex << r.last;
+    EXPECT_TRUE(unprintable(r.first + (r.last - r.first) / 2)) << std::hex << r.first;
+    if (r.first > 0) EXPECT_FALSE(unprintable(r.first - 1)) << std::hex << r.first - 1;
+    if (r.last < 0x10FFFF) EXPECT_FALSE(unprintable(r.last + 1)) << std::hex << r.last + 1;
+  }
+}
+
+TEST(ReportUnprintableChar, BeyondUnicodeIsUnprintable) {
+  for (uint32_t cp : {0x110000u, 0x7FFFFFFFu, 0xFFFFFFFFu}) EXPECT_TRUE(unprintable(cp)) << std::hex << cp;
+}
+
+// Every code point a text can hold: escaped when a range holds it (found here
+// by walking the ranges, not by the lookup), copied otherwise.
+TEST(ReportUnprintableChar, TheReportEscapesExactlyTheTableCharacters) {
+  const CodeRange* range = std::begin(kRanges);
+  for (char32_t cp = 0; cp <= 0x10FFFF; ++cp) {
+    while (range != std::end(kRanges) && range->last < cp) ++range;
+    if (cp >= 0xD800 && cp <= 0xDFFF) continue;  // no UTF-8 form
+    const bool listed = range != std::end(kRanges) && range->first <= cp;
+    std::string text, escape;
+    utf8::append(text, cp);
+    utf8::append_escape(escape, cp);
+    ASSERT_EQ(report::escape_for_console(text), listed ? escape : text) << std::hex << static_cast<unsigned>(cp);
+  }
+}
+
+}  // namespace
