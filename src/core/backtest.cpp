@@ -36,7 +36,7 @@ void Backtest::update_prices(const OhlcvBar& bar) {
 }
 
 FillSetup Backtest::fill_setup() const {
-  return FillSetup{ctx_->bar_index, on_close_, price_, sym_.min_qty, sym_.price_scale};
+  return FillSetup{ctx_->bar_index, on_close_, price_};
 }
 
 void Backtest::run_fills() {

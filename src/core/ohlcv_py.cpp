@@ -1,6 +1,7 @@
 // Python class Ohlcv: a handle on a shared bar store. Arguments are converted
 // before a store lock is taken, and no Python object is made while one is held.
 #include <algorithm>
+#include <optional>
 #include <type_traits>
 #include <utility>
 
@@ -206,16 +207,21 @@ Ref take_bar(PyObject* self, bool first) {
 Ref pop(PyObject* self, const Args&) { return take_bar(self, false); }
 Ref shift(PyObject* self, const Args&) { return take_bar(self, true); }
 
-// Iteration: copies of bars 0..len-1, ending at the length.
+// Iteration: copies of bars 0..len-1, ending at the length. Once ended it
+// stays ended, as Python's iterators do, also when bars are pushed later.
 struct OhlcvIter {
   ArcOhlcv arc;
   uint64_t next = 0;
+  bool done = false;
 };
 
 Ref iter_next(PyObject* self) {
   py::ExclusiveRef<OhlcvIter> it(self);
-  auto bar = ArcOhlcvReader(it->arc).get(it->next);
-  if (!bar) py::raise(PyExc_StopIteration, "No more items");
+  auto bar = it->done ? std::nullopt : ArcOhlcvReader(it->arc).get(it->next);
+  if (!bar) {
+    it->done = true;
+    py::raise(PyExc_StopIteration, "No more items");
+  }
   ++it->next;
   return py::bar_to_py(*bar);
 }

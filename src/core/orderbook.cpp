@@ -38,7 +38,7 @@ std::string TradeError::text() const {
 }
 
 const Order& OrderBook::add(double size, std::optional<std::string> tag) {
-  pending_.push_back(Order{next_id_++, round_contracts(size, min_qty_, kSizeFactor), std::move(tag)});
+  pending_.push_back(Order{next_id_++, round_size(size), std::move(tag)});
   return pending_.back();
 }
 
@@ -70,13 +70,19 @@ std::optional<TradeError> offset_open_trades(Ledger& ledger, const OrderBook& bo
     Trade& trade = ledger.open_trades[i];
     if (signum(trade.size) == sign) {
       ++i;
-    } else if (std::abs(w) >= std::abs(trade.size)) {
+      continue;
+    }
+    // Float sums put the sizes a few units in the last place off the book's
+    // step; a remainder that rounds to no size there is that error, not a
+    // trade: an order that closes everything must leave nothing open.
+    const double new_size = trade.size + w;
+    if (std::abs(w) >= std::abs(trade.size) || book.rounds_to_zero(new_size)) {
       Trade closed = std::move(trade);
       ledger.open_trades.erase(ledger.open_trades.begin() + static_cast<std::ptrdiff_t>(i));
       w = w + closed.size;
+      if (book.rounds_to_zero(w)) w = 0.0;
       if (auto err = close_trade(ledger, book, s, std::move(closed), order.tag)) return err;
     } else {
-      const double new_size = trade.size + w;
       if (std::isnan(new_size)) return TradeError::invalid_trade_size(new_size);
       trade.size = new_size;
       Trade part = trade;
@@ -99,7 +105,7 @@ std::optional<TradeError> fill_order(Ledger& ledger, const OrderBook& book, cons
     opened.entry = fill_event(book, s, order.tag);
     opened.size = w;
     opened.pnl = kNaN;  // set by the revaluation of this pass
-    ledger.position_size = round_contracts(w + ledger.position_size, s.min_qty, s.price_scale);
+    ledger.position_size = book.round_size(w + ledger.position_size);
     ledger.open_trades.push_back(std::move(opened));
   }
   return std::nullopt;
@@ -132,7 +138,7 @@ std::optional<TradeError> close_trade(Ledger& ledger, const OrderBook& book, con
     ledger.losing_trades += 1;
     ledger.gross_loss += std::abs(trade.pnl);
   }
-  ledger.position_size = round_contracts(ledger.position_size - trade.size, s.min_qty, s.price_scale);
+  ledger.position_size = book.round_size(ledger.position_size - trade.size);
   ledger.closed_trades.push_back(std::move(trade));
   return std::nullopt;
 }

@@ -50,8 +50,14 @@ class OrderBook {
 
   OrderBook(double min_qty, bool debug) : min_qty_(min_qty), debug_(debug) {}
 
-  // Queues an order with the next id, its size rounded by the size factor.
+  // Queues an order with the next id, its size rounded by round_size.
   const Order& add(double size, std::optional<std::string> tag);
+  // A size to 1 / kSizeFactor of a contract. The position is rounded this way
+  // too: it is the sum of trades made from these sizes, and a coarser step
+  // would part it from them.
+  double round_size(double size) const { return round_contracts(size, min_qty_, kSizeFactor); }
+  // Never true while sizes are not rounded (min_qty NaN), except for zero itself.
+  bool rounds_to_zero(double size) const { return round_size(size) == 0.0; }
   bool empty() const { return pending_.empty(); }
   size_t pending_count() const { return pending_.size(); }
   const std::deque<Order>& pending() const { return pending_; }
@@ -87,8 +93,6 @@ struct FillSetup {
   uint64_t bar_index = 0;
   bool on_close = false;  // orders fill at the bar close
   double price = kNaN;    // values the open trades
-  double min_qty = kNaN;  // the instrument's, for the position rounding
-  double price_scale = kNaN;
 };
 
 // The bar on which an order filled on `bar_index` counts as placed. An order

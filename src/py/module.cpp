@@ -1,11 +1,15 @@
 #include "py/module.hpp"
 
+#include <cstdint>
+
 #include "py/convert.hpp"
 #include "py/errors.hpp"
 
 namespace kv::py {
 
 namespace {
+
+constexpr int64_t kMainInterpreterId = 0;
 
 void append_to_all(PyObject* module, PyObject* name) {
   Ref all = Ref::steal(PyObject_GetAttrString(module, "__all__"));
@@ -22,11 +26,11 @@ void append_to_all(PyObject* module, PyObject* name) {
 
 PyObject* init_module_once(PyModuleDef& def, ModuleCells& cells, RegisterFn register_all) noexcept {
   return guarded_ref([&] {
-    PyInterpreterState* interp = PyInterpreterState_Get();
-    const int64_t id = PyInterpreterState_GetID(interp);
+    // The module and its caches hold one interpreter's objects, and only the
+    // main one outlives every other: whoever imports first, it alone may load it.
+    const int64_t id = PyInterpreterState_GetID(PyInterpreterState_Get());
     if (id == -1 && PyErr_Occurred()) throw PyErrorSet{};
-    int64_t expected = -1;
-    if (!cells.interpreter.compare_exchange_strong(expected, id) && expected != id)
+    if (id != kMainInterpreterId)
       raise(PyExc_ImportError,
             "this extension module does not support sub-interpreters: it is already loaded in another interpreter");
     if (cells.module) return Ref::borrow(cells.module);

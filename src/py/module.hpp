@@ -1,17 +1,13 @@
 #pragma once
 // Module start shared by kelvane_core and _lib: created once per process,
-// the same object on a repeated import, refused in a second interpreter, and
-// nothing kept after a failed registration.
-#include <atomic>
-#include <cstdint>
-
+// the same object on a repeated import, refused in every interpreter but the
+// main one, and nothing kept after a failed registration.
 #include "py/ref.hpp"
 
 namespace kv::py {
 
 struct ModuleCells {
-  std::atomic<int64_t> interpreter{-1};
-  PyObject* module = nullptr;
+  PyObject* module = nullptr;  // the main interpreter's module, once created
 };
 
 using RegisterFn = void (*)(PyObject* module);  // throws PyErrorSet on failure

@@ -135,6 +135,26 @@ TEST(BacktestEquityPct, MissingPriceScaleLeavesThePositionANumber) {
   expect_backtest_invariants(bt);
 }
 
+// Half a contract is off BTC_USD's price step and 0.00125 off every preset's: the
+// position must still follow the trades, so that Close_all leaves nothing open.
+TEST(BacktestPosition, FollowsTheTradesUnderEveryPreset) {
+  for (const Sym& sym : {Sym::btc_usd(), Sym::eth_usd(), Sym::sol_usd(), Sym::doge_usd()}) {
+    Backtest bt(cursor_over(rising(5), sym), 10000.0, false, false);
+    bt.next();
+    bt.signal(Signal::size(0.5));
+    bt.next();
+    bt.signal(Signal::size(0.00125));
+    bt.next();
+    EXPECT_EQ(bt.position_size(), 0.50125) << *sym.ticker;
+    expect_backtest_invariants(bt);
+    bt.signal(Signal::close_all());
+    bt.next();
+    EXPECT_TRUE(bt.open_trades().empty()) << *sym.ticker;
+    EXPECT_EQ(bt.position_size(), 0.0) << *sym.ticker;
+    EXPECT_EQ(bt.closed_trades().size(), 2u) << *sym.ticker;
+  }
+}
+
 TEST(BacktestSteps, FailedOpenStepAppendsNothing) {
   Backtest bt(ctx::make(std::nullopt, std::nullopt).ctx, 1000.0, false, false);
   EXPECT_THROW(bt.on_bar_open(), Error);

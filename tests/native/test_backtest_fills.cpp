@@ -19,9 +19,9 @@ std::vector<double> sizes(const std::deque<Trade>& trades) {
 }
 
 // One fill pass at `fill` on bar `bar`, valuing the open trades at `fill` too.
-std::optional<TradeError> pass(OrderBook& book, Ledger& ledger, uint64_t bar, double fill, double min_qty = kNaN) {
+std::optional<TradeError> pass(OrderBook& book, Ledger& ledger, uint64_t bar, double fill) {
   book.set_fill_price(fill);
-  auto err = process_orders(book, ledger, FillSetup{bar, false, fill, min_qty, kNaN});
+  auto err = process_orders(book, ledger, FillSetup{bar, false, fill});
   if (!err) test::expect_ledger_invariants(ledger);
   return err;
 }
@@ -43,11 +43,11 @@ TEST_P(FillWalk, ClosesOldestFirstAndOpensTheLeftover) {
   OrderBook book(c.min_qty, false);
   Ledger ledger;
   for (double s : c.opened) book.add(s, std::nullopt);
-  ASSERT_FALSE(pass(book, ledger, 1, 100.0, c.min_qty));
+  ASSERT_FALSE(pass(book, ledger, 1, 100.0));
   ASSERT_EQ(ledger.open_trades.size(), c.opened.size());
 
   book.add(c.order, "2");
-  ASSERT_FALSE(pass(book, ledger, 2, 110.0, c.min_qty));
+  ASSERT_FALSE(pass(book, ledger, 2, 110.0));
   EXPECT_TRUE(book.empty());
   EXPECT_EQ(sizes(ledger.open_trades), c.open_after);
   EXPECT_EQ(sizes(ledger.closed_trades), c.closed_after);
@@ -82,7 +82,14 @@ INSTANTIATE_TEST_SUITE_P(
                       WalkCase{"zero_order", {1.0}, 0.0, kNaN, {1.0}, {}, 1.0},
                       WalkCase{"negative_zero_order", {}, -0.0, kNaN, {}, {}, 0.0},
                       WalkCase{"leftover_below_min_qty", {}, 0.3, 0.5, {}, {}, 0.0},
-                      WalkCase{"flip_leftover_below_min_qty", {1.0}, -1.3, 0.5, {}, {1.0}, 0.0}),
+                      WalkCase{"flip_leftover_below_min_qty", {1.0}, -1.3, 0.5, {}, {1.0}, 0.0},
+                      // -0.3 + 0.1 is a hair short of -0.2 and -0.8 + 0.7 a hair past -0.1: what
+                      // is left rounds to nothing at the book's step and opens no sliver of a trade
+                      WalkCase{"close_of_tenths_leaves_no_sliver", {0.1, 0.2}, -0.3, 0.000001, {}, {0.1, 0.2}, 0.0},
+                      WalkCase{"close_past_a_tenth_leaves_no_sliver", {0.7, 0.1}, -0.8, 0.0, {}, {0.7, 0.1}, 0.0},
+                      // the position follows the trades at the book's step, finer than any price scale
+                      WalkCase{"position_keeps_millionths", {0.5}, 0.000125, 0.000001, {0.5, 0.000125}, {},
+                               0.500125}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(FillWalk, TradeClosedAtItsEntryPriceIsALoss) {
@@ -113,7 +120,7 @@ TEST(FillWalk, NanLeftoverWithMinQtyIsDropped) {
   OrderBook book(1.0, false);
   Ledger ledger;
   book.add(kNaN, std::nullopt);
-  EXPECT_FALSE(pass(book, ledger, 1, 100.0, 1.0));
+  EXPECT_FALSE(pass(book, ledger, 1, 100.0));
   EXPECT_TRUE(ledger.open_trades.empty());
   EXPECT_EQ(ledger.position_size, 0.0);
 }
@@ -122,11 +129,11 @@ TEST(FillWalk, NanOrderMeetingATradeFailsWithoutRevaluing) {
   OrderBook book(1.0, false);
   Ledger ledger;
   book.add(2.0, std::nullopt);
-  ASSERT_FALSE(pass(book, ledger, 1, 100.0, 1.0));
+  ASSERT_FALSE(pass(book, ledger, 1, 100.0));
   const double open_profit = ledger.open_profit;
   book.add(kNaN, std::nullopt);
   book.set_fill_price(120.0);
-  auto err = process_orders(book, ledger, FillSetup{2, false, 120.0, 1.0, kNaN});
+  auto err = process_orders(book, ledger, FillSetup{2, false, 120.0});
   ASSERT_TRUE(err);
   EXPECT_EQ(err->text(), "InvalidTradeSize(NaN)");
   EXPECT_EQ(sizes(ledger.open_trades), std::vector<double>{2.0});
@@ -141,7 +148,7 @@ TEST(FillWalk, MissingFillPriceKeepsOrdersPendingAndStillRevalues) {
   ASSERT_FALSE(pass(book, ledger, 1, 100.0));
   book.add(-2.0, std::nullopt);
   book.set_fill_price(kNaN);
-  ASSERT_FALSE(process_orders(book, ledger, FillSetup{2, false, 104.0, kNaN, kNaN}));
+  ASSERT_FALSE(process_orders(book, ledger, FillSetup{2, false, 104.0}));
   EXPECT_EQ(book.pending_count(), 1u);
   EXPECT_TRUE(ledger.closed_trades.empty());
   EXPECT_EQ(ledger.open_profit, 8.0);
@@ -157,7 +164,7 @@ TEST(FillWalk, MissingValuationPriceGivesMissingOpenProfit) {
   Ledger ledger;
   book.add(1.0, std::nullopt);
   ASSERT_FALSE(pass(book, ledger, 1, 100.0));
-  ASSERT_FALSE(process_orders(book, ledger, FillSetup{2, false, kNaN, kNaN, kNaN}));
+  ASSERT_FALSE(process_orders(book, ledger, FillSetup{2, false, kNaN}));
   EXPECT_TRUE(std::isnan(ledger.open_profit));
   EXPECT_TRUE(std::isnan(ledger.open_trades[0].pnl));
 }
@@ -166,10 +173,10 @@ TEST(FillWalk, PositionStaysANumberWhenThePriceScaleIsMissing) {
   OrderBook book(0.001, false);
   Ledger ledger;
   book.add(1.5, std::nullopt);
-  ASSERT_FALSE(pass(book, ledger, 1, 100.0, 0.001));
+  ASSERT_FALSE(pass(book, ledger, 1, 100.0));
   EXPECT_EQ(ledger.position_size, 1.5);
   book.add(-0.5, std::nullopt);
-  ASSERT_FALSE(pass(book, ledger, 2, 100.0, 0.001));
+  ASSERT_FALSE(pass(book, ledger, 2, 100.0));
   EXPECT_EQ(ledger.position_size, 1.0);
 }
 

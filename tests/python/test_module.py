@@ -12,6 +12,7 @@ from packaging.version import Version
 
 import _lib
 import kelvane_core as kc
+from sub_interpreters import sub_interpreter_runner
 
 VERSION = "0.0.1-dev.29"
 
@@ -87,62 +88,61 @@ def test_fresh_interpreter_either_order_shares_type_objects(first, second):
     assert out.stdout.strip() == "[1.0]"
 
 
-def _sub_interpreter_runner():
-    """A function that runs code in a new sub-interpreter, and the name of what it uses.
-
-    The private module was renamed in 3.13. Both get the legacy configuration: since 3.12
-    an isolated interpreter refuses the module itself, before its initialiser could run.
-    """
-    import importlib
-
-    for name in ("_interpreters", "_xxsubinterpreters"):
-        try:
-            interpreters = importlib.import_module(name)
-        except ImportError:
-            continue
-        if name == "_interpreters":
-            create = lambda: interpreters.create("legacy")  # noqa: E731
-        elif sys.version_info >= (3, 12):
-            create = lambda: interpreters.create(isolated=False)  # noqa: E731
-        else:
-            create = interpreters.create
-
-        def run(code):
-            interp = create()
-            try:
-                interpreters.run_string(interp, code)
-            finally:
-                interpreters.destroy(interp)
-
-        return run, name
-    try:
-        import _testcapi
-    except ImportError:
-        return None, "neither _interpreters, _xxsubinterpreters nor _testcapi can be imported"
-    return _testcapi.run_in_subinterp, "_testcapi"
-
-
-def test_sub_interpreter_is_refused_while_the_main_one_keeps_its_module(tmp_path):
-    run, how = _sub_interpreter_runner()
-    if run is None:
-        pytest.skip(how)
-    result = tmp_path / "result"
-    # The outcome travels through a file: each runner reports failures its own way.
-    run(f"""
+# What a sub-interpreter's import reports, written to a file: each runner reports failures its own way.
+SUB_IMPORT = """
 import sys
-sys.path.insert(0, {os.path.dirname(kc.__file__)!r})
+sys.path.insert(0, {path!r})
 try:
-    import kelvane_core
+    import {module}
     outcome = "imported"
 except ImportError as error:
     outcome = "ImportError: " + str(error)
-with open({str(result)!r}, "w") as f:
+with open({result!r}, "w") as f:
     f.write(outcome)
-""")
-    assert result.read_text() == ("ImportError: this extension module does not support sub-interpreters: "
-                                  "it is already loaded in another interpreter"), how
+"""
+REFUSAL = ("ImportError: this extension module does not support sub-interpreters: "
+           "it is already loaded in another interpreter")
+
+
+def test_sub_interpreter_is_refused_while_the_main_one_keeps_its_module(tmp_path):
+    run, how = sub_interpreter_runner()
+    if run is None:
+        pytest.skip(how)
+    result = tmp_path / "result"
+    run(SUB_IMPORT.format(path=os.path.dirname(kc.__file__), module="kelvane_core", result=str(result)))
+    assert result.read_text() == REFUSAL, how
     assert sys.modules["kelvane_core"] is kc
     assert kc.Ctx(kc.Ohlcv.from_bars([kc.OhlcvBar(close=1.0)])).next() == 0
+
+
+@pytest.mark.parametrize("first", ["kelvane_core", "_lib"])
+def test_sub_interpreter_importing_first_is_refused_and_the_main_one_still_loads(first, tmp_path):
+    # A fresh process, so that nothing has loaded the library before the sub-interpreter.
+    path = os.path.dirname(kc.__file__)
+    code = f"""
+import sys
+sys.path[:0] = [{os.path.dirname(__file__)!r}, {path!r}]
+from sub_interpreters import sub_interpreter_runner
+run, how = sub_interpreter_runner()
+if run is None:
+    print("skip:", how)
+    raise SystemExit
+for attempt in range(2):
+    result = {str(tmp_path)!r} + "/result" + str(attempt)
+    run({SUB_IMPORT!r}.format(path={path!r}, module={first!r}, result=result))
+    print(open(result).read())
+assert "kelvane_core" not in sys.modules and "_lib" not in sys.modules
+from datetime import datetime, timezone
+import kelvane_core as kc, _lib
+t = datetime(2024, 1, 2, tzinfo=timezone.utc)
+ctx = kc.Ctx(kc.Ohlcv.from_bars([kc.OhlcvBar(open_time=t, close=2.0)]))
+print(_lib.Incr_fn_sma_a116cc(ctx).next(2.0, 1), kc.Ohlcv.from_bars([kc.OhlcvBar(open_time=t)])[0].open_time == t)
+"""
+    out = subprocess.run([sys.executable, "-c", code], capture_output=True, text=True, timeout=120)
+    assert out.returncode == 0, out.stderr
+    if out.stdout.startswith("skip:"):
+        pytest.skip(out.stdout)
+    assert out.stdout.splitlines() == [REFUSAL, REFUSAL, "2.0 True"]
 
 
 def _other_interpreters():

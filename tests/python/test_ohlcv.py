@@ -88,6 +88,22 @@ def test_iterator_sees_the_store_as_it_moves(three):
     assert [b.close for b in it] == [2.0]
 
 
+@pytest.mark.parametrize("grow", [
+    lambda o: o.push(kc.OhlcvBar(close=9.0)),
+    lambda o: o.extend(kc.Ohlcv.from_bars([kc.OhlcvBar(close=9.0)])),
+], ids=["push", "extend"])
+def test_exhausted_iterator_stays_exhausted(three, grow):
+    it, ctx = iter(three), kc.Ctx(three)
+    assert len(list(it)) == 3 and list(ctx) == [0, 1, 2]
+    grow(three)
+    for _ in range(2):
+        with pytest.raises(StopIteration, match="^No more items$"):
+            next(it)
+    assert list(it) == []
+    assert [b.close for b in three][-1] == 9.0  # a new iterator sees the grown store
+    assert next(ctx) == 3  # a cursor is no iterator of a fixed sequence: it moves on to the new bar
+
+
 @pytest.mark.parametrize("count,expected_head,expected_tail", [
     (0, [], []),
     (1, [1.5], [2.5]),

@@ -1,0 +1,94 @@
+"""The position under instruments that round: it stays the sum of the open trades, and Close_all
+leaves nothing open, whatever the instrument's price scale."""
+import math
+import random
+
+import pytest
+
+import kelvane_core as kc
+from backtest_bars import backtest, check_invariants
+
+S = kc.Signal
+PRESETS = sorted(name for name in vars(kc.Sym) if name.isupper())
+
+
+def instrument(min_tick, min_qty, price_scale):
+    s = kc.Sym()
+    s.min_tick, s.min_qty, s.price_scale = min_tick, min_qty, price_scale
+    return s
+
+
+# Every preset, and two instruments of the caller's own: one that opens any size, one that
+# opens whole contracts only.
+INSTRUMENTS = [pytest.param(lambda name=name: getattr(kc.Sym, name)(), id=name) for name in PRESETS] + [
+    pytest.param(lambda: instrument(0.01, 0.0, 1.0), id="min_qty_0"),
+    pytest.param(lambda: instrument(0.5, 1.0, 1.0), id="whole_contracts"),
+]
+
+
+def test_every_preset_is_covered():
+    assert {"BTC_USD", "ETH_USD", "SOL_USD", "DOGE_USD"} <= set(PRESETS)
+    assert all(isinstance(getattr(kc.Sym, name)(), kc.Sym) for name in PRESETS)
+
+
+def flat(n):
+    return [(100.0, 100.0)] * n
+
+
+@pytest.mark.parametrize("make_sym", INSTRUMENTS)
+@pytest.mark.parametrize("opening", [
+    [S.Size(0.5)],                    # half a contract: off BTC_USD's price step
+    [S.Size(0.00125)],                # off every preset's price step
+    [S.Size(0.1), S.Size(0.2)],       # 0.1 + 0.2 is not 0.3 in floats
+    [S.Size(0.7), S.Size(0.1)],
+    [S.Size(0.3), S.Size(-0.7), S.Size(0.3)],
+    [S.Size(1.25), S.Equity_pct(0.5)],
+], ids=["half", "off_every_step", "tenths", "seven_and_one", "flips", "size_then_share"])
+def test_close_all_leaves_no_open_trade(make_sym, opening):
+    bt = backtest(flat(len(opening) + 3), make_sym(), initial_capital=10_000.0)
+    bt.signal_list(opening + [S.Hold(), S.Close_all(), S.Hold()])
+    assert bt.open_trades == []
+    assert bt.position_size == 0.0
+    check_invariants(bt)
+
+
+def random_bars(r, n):
+    prices, p = [], 100.0
+    for _ in range(n):
+        o = p
+        p = max(1.0, p * (1.0 + r.gauss(0.0, 0.02)))
+        prices.append((o, p))
+    return prices
+
+
+def random_step(r):
+    """A signal, and whether it is a Close_all (a Signal does not show its kind)."""
+    k = r.random()
+    if k < 0.4:
+        return False, S.Size(round(r.uniform(-3.0, 3.0), r.randint(0, 7)))
+    if k < 0.7:
+        return False, r.choice([S.Long(), S.Short(), S.Equity_pct(0.0), S.Equity_pct(r.uniform(-1.0, 1.0))])
+    if k < 0.85:
+        return True, S.Close_all()
+    return False, S.Hold()
+
+
+@pytest.mark.parametrize("make_sym", INSTRUMENTS)
+@pytest.mark.parametrize("on_close", [False, True])
+@pytest.mark.parametrize("seed", range(12))
+def test_position_is_the_sum_of_the_open_trades(make_sym, on_close, seed):
+    r = random.Random(seed)
+    steps = [random_step(r) for _ in range(60)]
+    bt = backtest(random_bars(r, len(steps) + 1), make_sym(), initial_capital=10_000.0,
+                  process_orders_on_close=on_close)
+    close_pending = False
+    for is_close_all, signal in steps:
+        bt.signal_list([signal])
+        # A Close_all fills at this bar's close, or at the next bar's open before that bar's
+        # signal is taken: either way it meets no other order.
+        if close_pending or (on_close and is_close_all):
+            assert bt.open_trades == [] and bt.position_size == 0.0
+        close_pending = is_close_all and not on_close
+        assert bt.position_size == pytest.approx(math.fsum(t.size for t in bt.open_trades), abs=1e-9)
+        check_invariants(bt)
+    assert bt.closed_trades, "the seed made no trade"
