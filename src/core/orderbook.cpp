@@ -94,7 +94,31 @@ std::optional<TradeError> offset_open_trades(Ledger& ledger, const OrderBook& bo
   return std::nullopt;
 }
 
+// True when the order brings a position held by trades that it all offsets to zero.
+// Walked trade by trade, the float sums of the sizes would leave a residue of a few
+// units in the last place as a trade of its own when sizes are not rounded.
+bool flattens(const Ledger& ledger, const OrderBook& book, const Order& order) {
+  if (order.size == 0.0 || ledger.open_trades.empty() || !book.rounds_to_zero(order.size + ledger.position_size))
+    return false;
+  const double sign = signum(order.size);
+  for (const Trade& t : ledger.open_trades)
+    if (signum(t.size) == sign) return false;
+  return true;
+}
+
+std::optional<TradeError> close_all_trades(Ledger& ledger, const OrderBook& book, const FillSetup& s,
+                                           const Order& order) {
+  while (!ledger.open_trades.empty()) {
+    Trade closed = std::move(ledger.open_trades.front());
+    ledger.open_trades.pop_front();
+    if (auto err = close_trade(ledger, book, s, std::move(closed), order.tag)) return err;
+  }
+  ledger.position_size = 0.0;
+  return std::nullopt;
+}
+
 std::optional<TradeError> fill_order(Ledger& ledger, const OrderBook& book, const FillSetup& s, const Order& order) {
+  if (flattens(ledger, book, order)) return close_all_trades(ledger, book, s, order);
   double w = order.size;
   if (w != 0.0) {
     if (auto err = offset_open_trades(ledger, book, s, order, w)) return err;

@@ -1,4 +1,4 @@
-"""The position under instruments that round: it stays the sum of the open trades, and Close_all
+"""The position under every instrument, rounding or not: it stays the sum of the open trades, and Close_all
 leaves nothing open, whatever the instrument's price scale."""
 import math
 import random
@@ -18,11 +18,12 @@ def instrument(min_tick, min_qty, price_scale):
     return s
 
 
-# Every preset, and two instruments of the caller's own: one that opens any size, one that
-# opens whole contracts only.
+# Every preset, two instruments of the caller's own (one that opens any size, one that opens
+# whole contracts only) and the default one, which rounds nothing.
 INSTRUMENTS = [pytest.param(lambda name=name: getattr(kc.Sym, name)(), id=name) for name in PRESETS] + [
     pytest.param(lambda: instrument(0.01, 0.0, 1.0), id="min_qty_0"),
     pytest.param(lambda: instrument(0.5, 1.0, 1.0), id="whole_contracts"),
+    pytest.param(kc.Sym, id="unrounded"),
 ]
 
 
