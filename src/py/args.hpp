@@ -7,16 +7,9 @@
 
 #include "py/convert.hpp"
 #include "py/errors.hpp"
+#include "py/signature.hpp"
 
 namespace kv::py {
-
-inline constexpr int kMaxArgs = 8;
-
-struct Signature {
-  const char* function = "";  // for error texts: "head"
-  const char* names[kMaxArgs] = {};
-  int count = 0;
-};
 
 class Args {
  public:
