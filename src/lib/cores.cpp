@@ -94,7 +94,7 @@ OptInt extreme_offset(ExtremeOffsetState& state, const FloatSeries& x, int64_t l
     // value never counts. Offsets beyond the history do not exist.
     if (rt::na(best)) return OptInt::of(0);
     const uint64_t end = std::min<uint64_t>(static_cast<uint64_t>(length), x.size());
-    const double* newest = x.values().begin() + (x.size() - 1);
+    const double* newest = x.values().data() + (x.size() - 1);
     const double extreme = extreme_of(newest, end, best, beats);
     for (uint64_t k = end - 1; k >= 1; --k)
       if (*(newest - k) == extreme) return OptInt::of(-static_cast<int64_t>(k));

@@ -50,7 +50,6 @@ class Args {
   }
 
   double f64(int i) const { return convert(i, to_f64); }
-  int64_t i64(int i) const { return convert(i, to_i64); }
   uint64_t u64(int i) const { return convert(i, to_u64); }
   bool boolean(int i) const { return convert(i, to_bool); }
   std::string text(int i) const { return convert(i, to_text); }
