@@ -19,14 +19,15 @@ $(VENV)/.deps: pyproject.toml
 
 # Builds through CMake (scikit-build-core), incrementally in build/wheel.
 install: venv
-	$(PY) -m pip install -q --no-build-isolation -Cbuild-dir=build/wheel ".[test]"
+	$(PY) -m pip install -q --no-build-isolation -Cbuild-dir=build/wheel -Ccmake.define.KELVANE_WERROR=ON ".[test]"
 
 native-deps:
 	@dpkg -s libgtest-dev >/dev/null 2>&1 || (apt-get update -qq && apt-get install -y -qq libgtest-dev)
 
 native: native-deps venv
 	$(VENV)/bin/cmake -S . -B $(NATIVE_BUILD) -G Ninja -DCMAKE_MAKE_PROGRAM=$(abspath $(VENV)/bin/ninja) \
-	  -DKELVANE_BUILD_MODULE=OFF -DKELVANE_NATIVE_TESTS=ON -DKELVANE_PYTEST_PYTHON=$(abspath $(PY)) >/dev/null
+	  -DKELVANE_BUILD_MODULE=OFF -DKELVANE_NATIVE_TESTS=ON -DKELVANE_WERROR=ON -DKELVANE_PYTEST_PYTHON=$(abspath $(PY)) \
+	  >/dev/null
 	$(VENV)/bin/cmake --build $(NATIVE_BUILD) -j $(JOBS)
 
 # Every test: the GoogleTest suites (failures and the count of passed tests), then pytest
@@ -39,7 +40,8 @@ test: install native
 WHEEL_DIR := build/dist
 wheel: venv
 	rm -rf $(WHEEL_DIR)
-	$(PY) -m pip wheel -q --no-build-isolation --no-deps -Cbuild-dir=build/wheel -w $(WHEEL_DIR) .
+	$(PY) -m pip wheel -q --no-build-isolation --no-deps -Cbuild-dir=build/wheel -Ccmake.define.KELVANE_WERROR=ON \
+	  -w $(WHEEL_DIR) .
 
 # pytest under every CPython 3.10+ that pyenv has, each in its own venv with the one wheel
 # and the test extra; a line names each minor version that is absent. A shorter fuzz.
@@ -60,7 +62,7 @@ ASAN_ENV = LD_PRELOAD="$(shell g++ -print-file-name=libasan.so) $(shell g++ -pri
 test-asan: install native-deps
 	$(VENV)/bin/cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_MAKE_PROGRAM=$(abspath $(VENV)/bin/ninja) \
 	  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKELVANE_SANITIZE=address,undefined -DKELVANE_NATIVE_TESTS=ON \
-	  -DPython3_EXECUTABLE=$(abspath $(PY)) >/dev/null
+	  -DKELVANE_WERROR=ON -DPython3_EXECUTABLE=$(abspath $(PY)) >/dev/null
 	$(VENV)/bin/cmake --build $(ASAN_BUILD) -j $(JOBS)
 	./$(ASAN_BUILD)/native_tests --gtest_brief=1
 	$(ASAN_ENV) $(PY) -c "import kelvane_core as m; assert m.__file__.startswith('$(abspath $(ASAN_BUILD))'), m.__file__"

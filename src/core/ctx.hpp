@@ -24,7 +24,6 @@ class BorrowFlag {
     state_ = -1;
   }
   void release_exclusive() noexcept { state_ = 0; }
-  bool is_free() const noexcept { return state_ == 0; }
 
  private:
   [[noreturn]] static void fail_shared();

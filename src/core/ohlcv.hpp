@@ -80,6 +80,9 @@ struct OhlcvColumns {
 class OhlcvReader {
  public:
   virtual ~OhlcvReader() = default;
+  // Kept on purpose, though nothing calls them: debug_fmt, slice and
+  // sanity_check are named operations of the read interface, beside those
+  // the cursor, the Ohlcv class and the backtest use.
   virtual std::string debug_fmt() const = 0;
   virtual uint64_t len() const = 0;
   virtual std::optional<OhlcvBar> get(uint64_t index) const = 0;

@@ -94,7 +94,7 @@ OptInt extreme_offset(ExtremeOffsetState& state, const FloatSeries& x, int64_t l
     // value never counts. Offsets beyond the history do not exist.
     if (rt::na(best)) return OptInt::of(0);
     const uint64_t end = std::min<uint64_t>(static_cast<uint64_t>(length), x.size());
-    const double* newest = x.values().begin() + (x.size() - 1);
+    const double* newest = x.values().data() + (x.size() - 1);
     const double extreme = extreme_of(newest, end, best, beats);
     for (uint64_t k = end - 1; k >= 1; --k)
       if (*(newest - k) == extreme) return OptInt::of(-static_cast<int64_t>(k));
@@ -139,10 +139,11 @@ double value_at(const FloatSeries& x, OptInt offset) {
 
 double tr(const HighLowClose& bars, bool handle_na) {
   const rt::RecentView &high = bars.high, &low = bars.low, &close = bars.close;
-  const double h = high[0], l = low[0];
+  const double h = high.at<0>(), l = low.at<0>();
   const bool has_previous = high.size() >= 2 && low.size() >= 2 && close.size() >= 2;
-  if (!has_previous || rt::na(high[1]) || rt::na(low[1]) || rt::na(close[1])) return handle_na ? h - l : kNaN;
-  const double c1 = close[1];
+  if (!has_previous || rt::na(high.at<1>()) || rt::na(low.at<1>()) || rt::na(close.at<1>()))
+    return handle_na ? h - l : kNaN;
+  const double c1 = close.at<1>();
   const double range = h - l, up = std::fabs(h - c1), down = std::fabs(l - c1);
   if (rt::na(range) || rt::na(up) || rt::na(down)) return kNaN;
   return std::max(std::max(range, up), down);

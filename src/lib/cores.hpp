@@ -58,13 +58,25 @@ struct EmaState {
   double update(const FloatSeries& x, std::optional<int64_t> n, std::optional<double> alpha = std::nullopt);
 };
 
+// x[K] for a constant K. A view of a few recent values reads it with at<K>(),
+// which does not compile for an offset beyond the values it keeps; a
+// history reads every offset.
+template <uint64_t K, class X>
+double bars_back(const X& x) {
+  if constexpr (requires { x.template at<0>(); })
+    return x.template at<K>();
+  else
+    return x[K];
+}
+
 // Symmetrically weighted average of the last four elements, weights 1, 2, 2,
 // 1 (oldest first): x[0]/6 + ((2x[1])/6 + (x[3]/6 + (2x[2])/6)), each term
 // divided before the additions. NaN while fewer than four elements exist.
-// X is any history read as x[k].
+// X is a history read as x[k], or a view of recent values read as at<K>().
 template <class X>
 double swma(const X& x) {
-  const double t3 = x[3] / 6, t2 = (x[2] + x[2]) / 6, t1 = (x[1] + x[1]) / 6, t0 = x[0] / 6;
+  const double t3 = bars_back<3>(x) / 6, t2 = (bars_back<2>(x) + bars_back<2>(x)) / 6,
+               t1 = (bars_back<1>(x) + bars_back<1>(x)) / 6, t0 = bars_back<0>(x) / 6;
   return t0 + (t1 + (t3 + t2));
 }
 double swma(const FloatSeries& x);

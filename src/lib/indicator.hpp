@@ -125,8 +125,6 @@ struct IndicatorDef {
   // The arguments of a call that passes none: every parameter's fallback.
   Args defaults;
   ResultKind result;
-  rt::BuiltinSet reads;         // the built-in series whose history the step reads
-  rt::BuiltinSet reads_recent;  // the float ones it reads a few bars back at most
   // A new state whose runtime context records the series the step reads and
   // the histories of `also_recorded`.
   std::unique_ptr<IndicatorState> (*make)(SharedCtx, rt::BuiltinSet also_recorded);
@@ -187,8 +185,6 @@ constexpr IndicatorDef define(const char* class_name, ResultKind result, std::sa
                    static_cast<int>(sizeof...(params)),
                    {},
                    result,
-                   Shape::reads,
-                   Shape::reads_recent,
                    &make_state<S, Shape::reads, Shape::reads_recent>,
                    Validate,
                    &step_thunk<Step>};

@@ -2,8 +2,10 @@
 // made from its table definition here; no indicator has a binding of its own.
 #include "lib/lib_py.hpp"
 
+#include <type_traits>
 #include <vector>
 
+#include "core/error.hpp"
 #include "core/types_py.hpp"
 #include "lib/engine.hpp"
 #include "py/bind.hpp"
@@ -104,18 +106,26 @@ PyObject* new_tuple(Make&&... make) {
   return t.release();
 }
 
+// A kind outside the enumeration: nothing but a corrupt definition gives one.
+[[noreturn]] void fail_result_kind() { fail_runtime("unknown result kind"); }
+
+// One case per kind and no default, as in with_result_kind below.
 template <ResultKind K>
 PyObject* new_result(const Result& r) {
-  if constexpr (K == ResultKind::Float) return new_float(r.f[0]);
-  if constexpr (K == ResultKind::BoolNa) return new_bool_na(r.b);
-  if constexpr (K == ResultKind::OptInt || K == ResultKind::Int) return new_opt_int(r.i);
-  if constexpr (K == ResultKind::Float2)
-    return new_tuple([&] { return new_float(r.f[0]); }, [&] { return new_float(r.f[1]); });
-  if constexpr (K == ResultKind::FloatInt)
-    return new_tuple([&] { return new_float(r.f[0]); }, [&] { return new_opt_int(r.i); });
-  if constexpr (K == ResultKind::Float3)
-    return new_tuple([&] { return new_float(r.f[0]); }, [&] { return new_float(r.f[1]); },
-                     [&] { return new_float(r.f[2]); });
+  switch (K) {
+    case ResultKind::Float: return new_float(r.f[0]);
+    case ResultKind::BoolNa: return new_bool_na(r.b);
+    case ResultKind::OptInt:
+    case ResultKind::Int: return new_opt_int(r.i);
+    case ResultKind::Float2:
+      return new_tuple([&] { return new_float(r.f[0]); }, [&] { return new_float(r.f[1]); });
+    case ResultKind::FloatInt:
+      return new_tuple([&] { return new_float(r.f[0]); }, [&] { return new_opt_int(r.i); });
+    case ResultKind::Float3:
+      return new_tuple([&] { return new_float(r.f[0]); }, [&] { return new_float(r.f[1]); },
+                       [&] { return new_float(r.f[2]); });
+  }
+  fail_result_kind();
 }
 
 // The result list of a collect, each result written into its slot as the
@@ -139,23 +149,24 @@ Ref collect_list(const IndicatorDef& def, IndicatorState& state, const Args& sca
   return results.release();
 }
 
-// Each result kind has its own loop, so the kind is decided once per collect.
-template <ResultKind... Kinds>
-struct ByKind {
-  static Ref next_result(ResultKind kind, const Result& r) {
-    PyObject* out = nullptr;
-    ((kind == Kinds ? (out = new_result<Kinds>(r), true) : false) || ...);
-    return Ref::steal(out);
+// Calls f with the kind as a constant, so each kind has its own conversion
+// and its own collect loop and the kind is decided once per call. One case
+// per kind and no default: a kind left out is a -Wswitch warning, an error
+// in the builds with warnings as errors.
+template <class F>
+Ref with_result_kind(ResultKind kind, F&& f) {
+  using K = ResultKind;
+  switch (kind) {
+    case K::Float: return f(std::integral_constant<K, K::Float>{});
+    case K::BoolNa: return f(std::integral_constant<K, K::BoolNa>{});
+    case K::OptInt: return f(std::integral_constant<K, K::OptInt>{});
+    case K::Int: return f(std::integral_constant<K, K::Int>{});
+    case K::Float2: return f(std::integral_constant<K, K::Float2>{});
+    case K::FloatInt: return f(std::integral_constant<K, K::FloatInt>{});
+    case K::Float3: return f(std::integral_constant<K, K::Float3>{});
   }
-  static Ref collect(ResultKind kind, const IndicatorDef& def, IndicatorState& state, const Args& scalars,
-                     const CollectInputs& inputs) {
-    Ref out;
-    ((kind == Kinds ? (out = collect_list<Kinds>(def, state, scalars, inputs), true) : false) || ...);
-    return out;
-  }
-};
-using AllKinds = ByKind<ResultKind::Float, ResultKind::BoolNa, ResultKind::OptInt, ResultKind::Int,
-                        ResultKind::Float2, ResultKind::FloatInt, ResultKind::Float3>;
+  fail_result_kind();
+}
 
 const ClassData& class_of(PyObject* self) {
   return *static_cast<PyIndicator*>(py::as_object(self)->value)->cls;
@@ -167,7 +178,9 @@ PyObject* next_entry(PyObject* self, PyObject* const* args, Py_ssize_t nargs, Py
     py::Args a(cls.next_sig, args, nargs, kwnames);
     py::ExclusiveRef<PyIndicator> ind(self);
     const Args values = convert_args(*cls.def, a, nullptr);
-    return AllKinds::next_result(cls.def->result, run_step(*cls.def, *ind->state, values));
+    const Result r = run_step(*cls.def, *ind->state, values);
+    return with_result_kind(cls.def->result,
+                            [&](auto kind) { return Ref::steal(new_result<decltype(kind)::value>(r)); });
   });
 }
 
@@ -180,7 +193,9 @@ PyObject* collect_entry(PyObject* self, PyObject* const* args, Py_ssize_t nargs,
     const Args scalars = convert_args(*cls.def, a, &inputs);
     // No collection may run (and with it Python code) while the loop holds the cursor.
     py::GcPause pause;
-    return AllKinds::collect(cls.def->result, *cls.def, *ind->state, scalars, inputs);
+    return with_result_kind(cls.def->result, [&](auto kind) {
+      return collect_list<decltype(kind)::value>(*cls.def, *ind->state, scalars, inputs);
+    });
   });
 }
 

@@ -26,7 +26,7 @@ void supertrend_step(SupertrendState& s, RecentBars<builtin::kHighLowClose> bars
 
   const double previous_upper = rt::nz(s.upper), previous_lower = rt::nz(s.lower);
   const double previous_trend = s.trend, previous_atr = s.atr_value;
-  const double previous_close = bars.recent_close()[1];
+  const double previous_close = bars.recent_close().at<1>();
 
   const double atr_value = atr(s.atr, bars.high_low_close(), period);
   s.atr_value = atr_value;
@@ -38,7 +38,7 @@ void supertrend_step(SupertrendState& s, RecentBars<builtin::kHighLowClose> bars
   s.lower = lower;
   s.upper = upper;
 
-  const double close = bars.recent_close()[0];
+  const double close = bars.recent_close().at<0>();
   int64_t direction;
   if (rt::na(previous_atr))  // also the first bar, which has no previous ATR
     direction = 1;

@@ -28,10 +28,10 @@ struct UltimateState : IndicatorState {
 };
 
 void ultimate_oscillator_step(UltimateState& s, RecentBars<builtin::kHighLowClose> b, const Args& a, Result& r) {
-  const double previous_close = b.recent_close()[1];
-  const double true_high = max_or_nan(b.recent_high()[0], previous_close);
-  const double true_low = min_or_nan(b.recent_low()[0], previous_close);
-  s.pressure.push(b.recent_close()[0] - true_low);
+  const double previous_close = b.recent_close().at<1>();
+  const double true_high = max_or_nan(b.recent_high().at<0>(), previous_close);
+  const double true_low = min_or_nan(b.recent_low().at<0>(), previous_close);
+  s.pressure.push(b.recent_close().at<0>() - true_low);
   s.range.push(true_high - true_low);
   const std::array<int64_t, 3> lengths{a[0].i, a[1].i, a[2].i};
   std::array<double, 3> average{};
@@ -50,7 +50,10 @@ void ultimate_oscillator_step(UltimateState& s, RecentBars<builtin::kHighLowClos
 struct Difference {
   rt::RecentView a;
   rt::RecentView b;
-  double operator[](uint64_t k) const { return a[k] - b[k]; }
+  template <uint64_t K>
+  double at() const {
+    return a.at<K>() - b.at<K>();
+  }
 };
 
 struct VigorState : IndicatorState {
@@ -110,9 +113,9 @@ struct VortexState : IndicatorState {
 
 void vortex_indicator_step(VortexState& s, RecentBars<builtin::kHighLowClose> b, const Args& a, Result& r) {
   const int64_t n = a[0].i;
-  s.upward.push(std::fabs(b.recent_high()[0] - b.recent_low()[1]));
+  s.upward.push(std::fabs(b.recent_high().at<0>() - b.recent_low().at<1>()));
   s.upward_sum.update(s.upward, n);
-  s.downward.push(std::fabs(b.recent_low()[0] - b.recent_high()[1]));
+  s.downward.push(std::fabs(b.recent_low().at<0>() - b.recent_high().at<1>()));
   s.downward_sum.update(s.downward, n);
   s.range.push(atr(s.atr, b.high_low_close(), 1));
   s.range_sum.update(s.range, n);

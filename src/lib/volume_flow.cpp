@@ -14,7 +14,8 @@ struct AccdistState : IndicatorState {
 // A bar whose weighted volume is NaN (missing fields, 0 / 0 on a flat bar)
 // adds nothing, and a NaN total restarts from 0 at the next bar.
 void accdist_step(AccdistState& s, RecentBars<builtin::kHighLowClose | builtin::kVolume> b, const Args&, Result& r) {
-  const double h = b.recent_high()[0], l = b.recent_low()[0], c = b.recent_close()[0], v = b.recent_volume()[0];
+  const double h = b.recent_high().at<0>(), l = b.recent_low().at<0>(), c = b.recent_close().at<0>();
+  const double v = b.recent_volume().at<0>();
   const double m = (((c - l) - (h - c)) / (h - l)) * v;
   s.accumulated = rt::nz(s.accumulated) + rt::nz(m);
   r.f[0] = s.accumulated;
@@ -36,7 +37,8 @@ double money_flow_volume(double h, double l, double c, double v) {
 void chaikin_money_flow_step(ChaikinState& s, Bars<builtin::kVolume, builtin::kHighLowClose> b, const Args& a,
                              Result& r) {
   const int64_t n = a[0].i;
-  s.money_flow.push(money_flow_volume(b.recent_high()[0], b.recent_low()[0], b.recent_close()[0], b.volume()[0]));
+  s.money_flow.push(
+      money_flow_volume(b.recent_high().at<0>(), b.recent_low().at<0>(), b.recent_close().at<0>(), b.volume()[0]));
   s.money_flow_sum.update(s.money_flow, n);
   s.volume_sum.update(b.volume(), n);
   r.f[0] = s.money_flow_sum.window_sum(n) / s.volume_sum.window_sum(n);
@@ -48,7 +50,8 @@ struct BalanceOfPowerState : IndicatorState {
 
 void balance_of_power_step(BalanceOfPowerState&, RecentBars<builtin::kOpen | builtin::kHighLowClose> b, const Args&,
                            Result& r) {
-  r.f[0] = (b.recent_close()[0] - b.recent_open()[0]) / (b.recent_high()[0] - b.recent_low()[0]);
+  r.f[0] =
+      (b.recent_close().at<0>() - b.recent_open().at<0>()) / (b.recent_high().at<0>() - b.recent_low().at<0>());
 }
 
 }  // namespace

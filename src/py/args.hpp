@@ -7,16 +7,9 @@
 
 #include "py/convert.hpp"
 #include "py/errors.hpp"
+#include "py/signature.hpp"
 
 namespace kv::py {
-
-inline constexpr int kMaxArgs = 8;
-
-struct Signature {
-  const char* function = "";  // for error texts: "head"
-  const char* names[kMaxArgs] = {};
-  int count = 0;
-};
 
 class Args {
  public:
@@ -57,7 +50,6 @@ class Args {
   }
 
   double f64(int i) const { return convert(i, to_f64); }
-  int64_t i64(int i) const { return convert(i, to_i64); }
   uint64_t u64(int i) const { return convert(i, to_u64); }
   bool boolean(int i) const { return convert(i, to_bool); }
   std::string text(int i) const { return convert(i, to_text); }

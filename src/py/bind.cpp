@@ -1,35 +1,6 @@
 #include "py/bind.hpp"
 
-#include <deque>
-#include <stdexcept>
-
 namespace kv::py {
-
-const char* lasting_text(const std::string& text) {
-  // Type objects and signatures keep pointers to these for the life of the
-  // process; a deque never moves its elements as it grows, so they stay valid.
-  static std::deque<std::string> texts;
-  texts.push_back(text);
-  return texts.back().c_str();
-}
-
-const char* signature_doc(const char* text_signature) { return lasting_text(std::string(text_signature) + "\n--\n\n"); }
-
-const char* declare(Signature& sig, const char* function, std::span<const Param> params, Receiver receiver) {
-  if (params.size() > kMaxArgs) throw std::length_error(std::string(function) + ": too many parameters");
-  sig.function = function;
-  sig.count = 0;
-  std::string text = std::string(function) + "(";
-  const char* separator = "";
-  if (receiver == Receiver::Self) text += "$self", separator = ", ";
-  for (const Param& p : params) {
-    sig.names[sig.count++] = p.name;
-    text += separator + std::string(p.name);
-    if (p.shown_default) text += std::string("=") + p.shown_default;
-    separator = ", ";
-  }
-  return signature_doc((text + ")").c_str());
-}
 
 PyCFunction as_cfunction(FastcallFn fn) { return reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(fn)); }
 

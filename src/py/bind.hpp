@@ -4,12 +4,12 @@
 // exception crosses into Python. A text signature is rendered from the
 // parameter names, which are written once.
 #include <initializer_list>
-#include <span>
 #include <string>
 #include <vector>
 
 #include "py/args.hpp"
 #include "py/object.hpp"
+#include "py/signature.hpp"
 
 namespace kv::py {
 
@@ -19,34 +19,12 @@ using GetFn = Ref (*)(PyObject* self);
 // A setter is handed its property's name, the prefix of a refusal: "argument '<name>': ...".
 using SetFn = void (*)(PyObject* self, PyObject* value, const char* name);
 
+// The signature of a binding function. Its entry finds it by the function
+// alone, so a function is bound under one name only: declare refuses another.
 template <auto F>
 struct SignatureOf {
   static inline Signature sig;
 };
-
-// "<text signature>\n--\n\n": the doc from which the interpreter reads __text_signature__.
-const char* signature_doc(const char* text_signature);
-// A copy of `text` that lives as long as the process (signatures keep raw pointers).
-const char* lasting_text(const std::string& text);
-
-// A parameter of a binding: its name and, where the text signature shows
-// one, the text of its default: {"sym", "None"} reads "sym=None".
-struct Param {
-  constexpr Param(const char* name) : name(name) {}
-  constexpr Param(const char* name, const char* shown_default) : name(name), shown_default(shown_default) {}
-  const char* name;
-  const char* shown_default = nullptr;
-};
-using Params = std::initializer_list<Param>;
-
-// Whether a text signature starts with the receiver.
-enum class Receiver { Self, None };
-// Fills `sig` with the parameter names and returns the doc of the text
-// signature they make: "head($self, count)", or "from_bars(bars)" without a receiver.
-const char* declare(Signature& sig, const char* function, std::span<const Param> params, Receiver receiver);
-inline const char* declare(Signature& sig, const char* function, Params params, Receiver receiver) {
-  return declare(sig, function, std::span<const Param>(params.begin(), params.size()), receiver);
-}
 
 // What an entry hands the interpreter for a binding function's result, and on error.
 template <class R>

@@ -1,6 +1,10 @@
 #pragma once
-// Owned references. Borrowed references stay raw PyObject* (named *_borrowed
-// where it matters) and are never released.
+// Owned references. A raw PyObject* is a borrowed reference, never released:
+// it is used only while something else keeps the object alive (an argument of
+// the call, an item of a tuple the call holds). An object read from where
+// Python code can replace it (sys.modules, a module or object attribute, a
+// list or dict item) is held in a Ref (the new reference of the lookup, or
+// Ref::borrow of a borrowed one) for as long as it is used.
 #include <utility>
 
 #include "py/python.hpp"

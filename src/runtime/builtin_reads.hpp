@@ -1,14 +1,17 @@
 #pragma once
 // A step's window on its runtime context: the built-in series it declares and
 // no others. Reading any other one does not compile, so the sets a step
-// declares are the series it reads, and its context records those and
-// nothing more.
+// declares are the series it reads, and its context records no others (but
+// high, low and close where a derived price is declared: it is computed from
+// them on read).
 //
 // History: series the step reads any number of bars back (a window whose
 // length is an argument); the context records their whole history.
-// Recent: float series the step reads a few bars back at most (the current and
-// the previous bar); the context keeps their last values only, unless it
-// records their history anyway.
+// Recent: float series the step reads at constant offsets below kRecentBars
+// (the true range reads the previous bar, the symmetric average the three
+// before the current one); the context keeps their last kRecentBars values
+// only, unless it records their history anyway. An offset beyond those does
+// not compile (RecentView::at).
 #include "runtime/ctx.hpp"
 
 namespace kv::rt {

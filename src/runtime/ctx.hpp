@@ -29,7 +29,6 @@ class DerivedPriceSeries {
   // k bars back; NaN past the start, like any float series.
   double operator[](uint64_t k) const { return of(kind_, high_[k], low_[k], close_[k]); }
   uint64_t size() const { return close_.size(); }
-  bool empty() const { return close_.empty(); }
 
  private:
   Kind kind_;

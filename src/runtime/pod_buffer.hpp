@@ -49,10 +49,8 @@ class PodBuffer {
   size_t size() const { return size_; }
   bool empty() const { return size_ == 0; }
   T& back() { return data_[size_ - 1]; }
-  const T& back() const { return data_[size_ - 1]; }
   const T& operator[](size_t i) const { return data_[i]; }
-  const T* begin() const { return data_; }
-  const T* end() const { return data_ + size_; }
+  const T* data() const { return data_; }
 
  private:
   void grow(size_t min_cap) {

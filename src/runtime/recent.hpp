@@ -31,10 +31,11 @@ class RecentValues {
   // k bars back, as a series reads it; NaN past the start. Reading further
   // back than the values kept is an error of the step, never a silent NaN.
   double at(Column c, uint64_t k) const {
-    if (k >= count_) return kNaN;
-    if (k >= kRecentBars) fail_read_past_recent(k);
-    return values_[c][(count_ - 1 - k) % kRecentBars];
+    if (k >= kRecentBars && k < count_) fail_read_past_recent(k);
+    return kept(c, k);
   }
+  // The same for k below kRecentBars, which the caller makes sure of.
+  double kept(Column c, uint64_t k) const { return k < count_ ? values_[c][(count_ - 1 - k) % kRecentBars] : kNaN; }
   // The number of bars recorded, as the size of the series each stands for.
   uint64_t size() const { return count_; }
 
@@ -44,11 +45,19 @@ class RecentValues {
 };
 
 // A float built-in series read a few bars back at most: its history where the
-// context keeps one, else its last values.
+// context keeps one, else its last values. A step reads it at constant
+// offsets, at<K>(), and an offset beyond the values kept does not compile.
 class RecentView {
  public:
   RecentView(const FloatSeries& history, bool has_history, const RecentValues& recent, RecentValues::Column column)
       : history_(has_history ? &history : nullptr), recent_(recent), column_(column) {}
+  template <uint64_t K>
+    requires(K < kRecentBars)
+  double at() const {
+    return history_ ? (*history_)[K] : recent_.kept(column_, K);
+  }
+  // Kept on purpose for an offset known only at run time (no step reads one
+  // today): beyond the values kept, the read fails then.
   double operator[](uint64_t k) const { return history_ ? (*history_)[k] : recent_.at(column_, k); }
   uint64_t size() const { return history_ ? history_->size() : recent_.size(); }
 

@@ -10,7 +10,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
-#include <regex>
+#include <string>
+#include <vector>
 #include <thread>
 
 #include "core/error.hpp"
@@ -46,7 +47,39 @@ ReportInput closed_trades(uint64_t winning, uint64_t losing) {
   return in;
 }
 
-std::string strip_sgr(const std::string& text) { return std::regex_replace(text, std::regex("\x1b\\[[0-9;]*m"), ""); }
+// A text's SGR sequences ("\x1b[" parameters "m"), each as its parameters, and
+// the text without them. (Scanned by hand: <regex> under the sanitizers'
+// instrumentation trips a false -Wmaybe-uninitialized in the library.)
+struct SgrSplit {
+  std::string plain;
+  std::vector<std::string> parameters;
+};
+
+SgrSplit split_sgr(const std::string& text) {
+  SgrSplit out;
+  for (size_t i = 0; i < text.size();) {
+    if (text.compare(i, 2, "\x1b[") == 0) {
+      size_t end = i + 2;
+      while (end < text.size() && ((text[end] >= '0' && text[end] <= '9') || text[end] == ';')) ++end;
+      if (end < text.size() && text[end] == 'm') {
+        out.parameters.push_back(text.substr(i + 2, end - (i + 2)));
+        i = end + 1;
+        continue;
+      }
+    }
+    out.plain += text[i++];
+  }
+  return out;
+}
+
+std::string strip_sgr(const std::string& text) { return split_sgr(text).plain; }
+
+// A cell colour of the tables: red, green or white (the parameters end in 91, 92 or 97).
+bool sets_bright_colour(const std::string& parameters) {
+  const size_t n = parameters.size();
+  return n >= 2 && parameters[n - 2] == '9' &&
+         (parameters[n - 1] == '1' || parameters[n - 1] == '2' || parameters[n - 1] == '7');
+}
 
 // Points descriptor 1 elsewhere for the lifetime of the object.
 class StdoutRedirect {
@@ -272,7 +305,7 @@ TEST(Report, ZeroGrossLossGivesNaNRatios) {
 TEST(Report, ColourIsLeftOutButBoldKeptWhenColourIsOff) {
   const std::string text = report_text(closed_trades(3, 1), TableLayout{std::nullopt, Styling{true, false}});
   EXPECT_NE(text.find("\x1b[1m75.00%\x1b[0m"), std::string::npos);
-  EXPECT_FALSE(std::regex_search(text, std::regex("\x1b\\[[0-9;]*9[127]m")));
+  for (const std::string& parameters : split_sgr(text).parameters) EXPECT_FALSE(sets_bright_colour(parameters));
   EXPECT_EQ(report_text(closed_trades(3, 1), kPlain).find('\x1b'), std::string::npos);
 }
 

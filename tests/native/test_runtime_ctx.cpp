@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <utility>
+#include <vector>
 
 #include "core/ctx.hpp"
 #include "core/error.hpp"
@@ -141,4 +144,39 @@ TEST(RuntimeCtx, NoBarUnderTheCursorFailsAlsoWhenNothingIsRecorded) {
   none.update();
   all.update();
   EXPECT_EQ(all.close.size(), 1u);
+}
+
+// A step reads recent values at constant offsets: an offset beyond the values
+// kept does not compile, and every one within them reads what x[k] reads,
+// with the history recorded or not.
+template <uint64_t K>
+concept ReadAtCompileTime = requires(const RecentView& v) { v.template at<K>(); };
+static_assert(ReadAtCompileTime<0> && ReadAtCompileTime<kRecentBars - 1>);
+static_assert(!ReadAtCompileTime<kRecentBars>);
+
+template <uint64_t K>
+void expect_constant_read_matches(const RecentView& v) {
+  EXPECT_EQ(std::bit_cast<uint64_t>(v.at<K>()), std::bit_cast<uint64_t>(v[K])) << "offset " << K;
+}
+
+template <uint64_t... K>
+void expect_constant_reads_match(const RecentView& v, std::integer_sequence<uint64_t, K...>) {
+  (expect_constant_read_matches<K>(v), ...);
+}
+
+TEST(RuntimeCtx, ConstantOffsetReadsOfRecentValuesMatchTheRunTimeReads) {
+  std::vector<OhlcvBar> bars;
+  for (int i = 0; i < 7; ++i) bars.push_back(bar(3.0 + i, 1.0, i % 3 == 1 ? -std::nan("") : 2.0 + 0.5 * i));
+  NewCtx made = ctx::make(new_store(bars), std::nullopt);
+  RuntimeCtx recent(made.ctx, builtin::kNone, builtin::kClose | builtin::kHigh);
+  RuntimeCtx both(made.ctx, builtin::kClose, builtin::kClose | builtin::kHigh);
+  for (size_t k = 0; k < bars.size(); ++k) {
+    ASSERT_TRUE(ctx::next(*made.ctx));
+    recent.update();
+    both.update();
+    for (RuntimeCtx* rt : {&recent, &both}) {
+      expect_constant_reads_match(rt->recent<builtin::kClose>(), std::make_integer_sequence<uint64_t, kRecentBars>{});
+      expect_constant_reads_match(rt->recent<builtin::kHigh>(), std::make_integer_sequence<uint64_t, kRecentBars>{});
+    }
+  }
 }

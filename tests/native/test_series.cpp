@@ -92,7 +92,9 @@ TEST(RecentValues, ReadsTheLastValuesAsTheSeriesDoes) {
         EXPECT_TRUE(std::isnan(recent.at(RecentValues::kClose, k))) << i << " " << k;
       else
         EXPECT_EQ(recent.at(RecentValues::kClose, k), close[k]) << i << " " << k;
-      if (!std::isnan(volume[k])) EXPECT_EQ(recent.at(RecentValues::kVolume, k), volume[k]) << i << " " << k;
+      if (!std::isnan(volume[k])) {
+        EXPECT_EQ(recent.at(RecentValues::kVolume, k), volume[k]) << i << " " << k;
+      }
     }
   }
   EXPECT_THROW(recent.at(RecentValues::kClose, kRecentBars), kv::Error);

@@ -12,8 +12,11 @@ import inspect
 import pathlib
 import sys
 
+import pytest
+
 import kelvane_core as kc
 import _lib
+from backtest_bars import backtest, rising
 
 GOLDEN = pathlib.Path(__file__).with_name("signatures.txt")
 REGENERATE = f".venv/bin/python tests/python/{pathlib.Path(__file__).name}"
@@ -69,6 +72,39 @@ def test_every_text_signature_reads_as_positional_or_keyword_parameters():
             assert params[0].name == "self" and params[0].kind is inspect.Parameter.POSITIONAL_ONLY, name
             params = params[1:]
         assert all(p.kind is inspect.Parameter.POSITIONAL_OR_KEYWORD for p in params), name
+
+
+def receivers():
+    """An instance of every class whose methods are pinned, by qualified name."""
+    bt = backtest(rising(3))
+    bt.signal_list([kc.Signal.Size(1.0), kc.Signal.Hold()])
+    (trade,) = bt.open_trades
+    objects = [kc.Timeframe.Days(1), kc.Sym(), kc.SymKind.Stock(), kc.Ohlcv(), kc.Ctx(), trade, trade.entry,
+               kc.TradeDirection.Long, bt, kc.Signal.Hold(), kc.OhlcvBar(), kc.CtxSkip.end(), iter(kc.Ohlcv())]
+    objects += [getattr(_lib, name)(kc.Ctx()) for name in _lib.__all__ if isinstance(getattr(_lib, name), type)]
+    return {f"{type(o).__module__}.{type(o).__name__}".replace("builtins.", "_lib."): o for o in objects}
+
+
+TOO_MANY = tuple(range(9))  # more positional arguments than any binding takes
+
+
+# Every binding's argument errors name the binding itself, whichever other
+# name shares its module or class.
+@pytest.mark.parametrize("qualified, obj", [e for e in entries() if e[1].__text_signature__ is not None],
+                         ids=lambda v: v if isinstance(v, str) else "")
+def test_every_binding_names_itself_in_its_argument_errors(qualified, obj):
+    owner, _, name = qualified.rpartition(".")
+    if isinstance(obj, type):
+        call = obj
+    elif obj.__text_signature__.startswith("($self"):
+        call = getattr(receivers()[owner], name)
+    else:
+        call = obj
+    with pytest.raises(TypeError) as caught:
+        call(*TOO_MANY)
+    message = str(caught.value)
+    if not message.startswith("No constructor defined for "):
+        assert message.startswith(f"{obj.__name__}() takes "), message
 
 
 if __name__ == "__main__":
