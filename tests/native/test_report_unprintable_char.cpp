@@ -30,8 +30,12 @@ TEST(ReportUnprintableChar, EveryRangeEdgeIsFoundAndItsNeighboursAreNot) {
     EXPECT_TRUE(unprintable(r.first)) << std::hex << r.first;
     EXPECT_TRUE(unprintable(r.last)) << std::hex << r.last;
     EXPECT_TRUE(unprintable(r.first + (r.last - r.first) / 2)) << std::hex << r.first;
-    if (r.first > 0) EXPECT_FALSE(unprintable(r.first - 1)) << std::hex << r.first - 1;
-    if (r.last < 0x10FFFF) EXPECT_FALSE(unprintable(r.last + 1)) << std::hex << r.last + 1;
+    if (r.first > 0) {
+      EXPECT_FALSE(unprintable(r.first - 1)) << std::hex << r.first - 1;
+    }
+    if (r.last < 0x10FFFF) {
+      EXPECT_FALSE(unprintable(r.last + 1)) << std::hex << r.last + 1;
+    }
   }
 }
 
