@@ -1,10 +1,10 @@
 // Ohlcv.from_pandas, Ohlcv.to_pandas and the column forms.
 //
 // Columns are read through attribute access and element iteration, so any
-// object with the column attributes serves. pandas and numpy objects of the
-// plain float64 and tz-aware datetime64 kinds are read in bulk from their
-// bytes instead; every other column takes the per-element path. Both give the
-// same values and the same errors.
+// object with the column attributes serves. numpy arrays and pandas Series
+// of the plain float64 kind, and pandas Series of tz-aware datetime64 in UTC,
+// are read in bulk from their bytes instead; every other column takes the
+// per-element path. Both give the same values and the same errors.
 #include <limits>
 
 #include "core/ohlcv_py.hpp"
@@ -26,13 +26,7 @@ using FloatColumn = std::vector<double>;
 // --- reading columns -------------------------------------------------------
 
 // Whether `obj` has the attribute: AttributeError means absent, any other error propagates.
-bool has_column(PyObject* obj, const char* name) {
-  Ref v = Ref::steal(PyObject_GetAttrString(obj, name));
-  if (v) return true;
-  if (!PyErr_ExceptionMatches(PyExc_AttributeError)) throw py::PyErrorSet{};
-  PyErr_Clear();
-  return false;
-}
+bool has_column(PyObject* obj, const char* name) { return static_cast<bool>(py::attr_if_any(obj, name)); }
 
 // One time element: None and pandas' NaT are absent times.
 std::optional<UtcDateTime> time_element(PyObject* o, const ArrayTypes& k) {
@@ -54,24 +48,6 @@ UtcDateTime instant_of_ticks(int64_t ticks, int64_t per_second) {
   return UtcDateTime{secs, static_cast<uint32_t>(micros * 1000)};
 }
 
-// Whether the column's time zone passes the instant conversion's UTC check,
-// tried on a datetime of the first present instant in that zone.
-bool zone_is_utc(PyObject* tz, const UtcDateTime& first) {
-  try {
-    Ref utc_dt = py::from_instant(first);
-    Ref replace = Ref::check(PyObject_GetAttrString(utc_dt.get(), "replace"));
-    Ref kwargs = Ref::check(PyDict_New());
-    if (PyDict_SetItemString(kwargs.get(), "tzinfo", tz) < 0) throw py::PyErrorSet{};
-    Ref empty = Ref::check(PyTuple_New(0));
-    Ref probe = Ref::check(PyObject_Call(replace.get(), empty.get(), kwargs.get()));
-    py::to_instant(probe.get());
-    return true;
-  } catch (const py::PyErrorSet&) {
-    PyErr_Clear();
-    return false;
-  }
-}
-
 // A time column: UTC ticks of a tz-aware datetime64 Series read in bulk, or
 // the per-element values.
 struct TimeColumn {
@@ -89,34 +65,34 @@ struct TimeColumn {
 };
 
 // The UTC values of a tz-aware datetime64 Series as a naive numpy datetime64
-// array (a view, no copy).
+// array (a view, no copy); empty for an object without the datetime accessor.
 Ref utc_ticks(PyObject* col) {
-  Ref dt = Ref::steal(PyObject_GetAttrString(col, "dt"));
-  Ref naive = dt ? Ref::steal(PyObject_CallMethod(dt.get(), "tz_convert", "O", Py_None)) : Ref();
-  return naive ? Ref::steal(PyObject_CallMethod(naive.get(), "to_numpy", nullptr)) : Ref();
+  Ref dt = py::attr_if_any(col, "dt");
+  if (!dt) return Ref();
+  Ref naive = Ref::check(PyObject_CallMethod(dt.get(), "tz_convert", "O", Py_None));
+  return Ref::check(PyObject_CallMethod(naive.get(), "to_numpy", nullptr));
 }
 
-// The bulk read of a tz-aware datetime64 Series: its elements would iterate as
-// Timestamps in the Series' zone, and NaT ticks are absent times. Anything
-// unexpected, the zone check included, leaves the column to the per-element
-// path, which then raises the exact error at the exact element.
+// The bulk read of a tz-aware datetime64 Series whose zone is UTC at every
+// instant by its type (py::is_fixed_utc): its elements would iterate as
+// Timestamps in that zone, which the instant conversion takes as UTC, and NaT
+// ticks are absent times. A column in any other zone, even one that is UTC at
+// some instants or claims to be, is left to the per-element path, which
+// checks the zone at every element and raises the exact error at the exact one.
 bool bulk_times(PyObject* col, const ArrayTypes& k, TimeColumn& c) {
   if (!k.is_series(col)) return false;
-  Ref dtype = Ref::steal(PyObject_GetAttrString(col, "dtype"));
-  Ref tz = dtype ? Ref::steal(PyObject_GetAttrString(dtype.get(), "tz")) : Ref();
+  Ref dtype = py::attr_if_any(col, "dtype");
+  Ref tz = dtype ? py::attr_if_any(dtype.get(), "tz") : Ref();  // numpy's dtypes have no zone
+  if (!tz || !py::is_fixed_utc(tz.get())) return false;
   size_t unit = 0;
-  Ref bytes = tz && tz.get() != Py_None ? py::array_bytes(utc_ticks(col).get(), k, kDatetime64, unit) : Ref();
-  PyErr_Clear();
+  Ref bytes = py::array_bytes(utc_ticks(col).get(), kDatetime64, unit);
   if (!bytes) return false;
   Raw8 raw(std::move(bytes));
   const int64_t per_second = kTicksPerSecond[unit];
-  bool zone_checked = false;
   for (size_t i = 0; i < raw.size; ++i) {
     const int64_t ticks = raw.at<int64_t>(i);
     if (ticks == kNaTTicks) continue;
-    const UtcDateTime t = instant_of_ticks(ticks, per_second);
-    if (!zone_checked && !(zone_checked = zone_is_utc(tz.get(), t))) return false;
-    const int64_t day = floor_div(t.secs, UtcDateTime::kSecsPerDay);
+    const int64_t day = floor_div(instant_of_ticks(ticks, per_second).secs, UtcDateTime::kSecsPerDay);
     if (day < kMinDay || day > kMaxDay) py::raise(PyExc_ValueError, "datetime out of range");
   }
   c.raw.emplace(std::move(raw));

@@ -61,20 +61,20 @@ TradeDirection direction_of(PyObject* self) { return py::value_of<TradeDirection
 Ref direction_str(PyObject* self) { return py::from_text(kv::direction_text(direction_of(self))); }
 Ref direction_int(PyObject* self) { return py::from_i64(static_cast<int64_t>(direction_of(self))); }
 
-// The integer an operand stands for through __index__, if it has one that fits.
+// The integer an operand stands for through __index__, if it has one that
+// fits. No __index__ (TypeError) means no integer; any other error from it
+// propagates.
 std::optional<int64_t> index_value(PyObject* o) {
   if (py::is_instance<TradeDirection>(o)) return static_cast<int64_t>(direction_of(o));
   Ref i = Ref::steal(PyNumber_Index(o));
   if (!i) {
-    PyErr_Clear();
+    py::clear_only({PyExc_TypeError});
     return std::nullopt;
   }
   int overflow = 0;
   const long long v = PyLong_AsLongLongAndOverflow(i.get(), &overflow);
-  if (overflow || (v == -1 && PyErr_Occurred())) {
-    PyErr_Clear();
-    return std::nullopt;
-  }
+  if (v == -1 && PyErr_Occurred()) throw py::PyErrorSet{};
+  if (overflow) return std::nullopt;
   return v;
 }
 

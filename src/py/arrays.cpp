@@ -1,68 +1,74 @@
 #include "py/arrays.hpp"
 
 #include <bit>
+#include <optional>
 
 #include "py/convert.hpp"
+#include "py/errors.hpp"
 
 namespace kv::py {
 
 namespace {
 
-// An attribute, or empty with no error set.
-Ref attr(PyObject* o, const char* name) {
-  Ref v = Ref::steal(PyObject_GetAttrString(o, name));
-  if (!v) PyErr_Clear();
-  return v;
+// A module that is already imported, or empty; nothing here imports.
+Ref imported_module(const char* name) {
+  Ref key = Ref::check(PyUnicode_FromString(name));
+  PyObject* found = PyDict_GetItemWithError(PyImport_GetModuleDict(), key.get());  // borrowed
+  if (!found && PyErr_Occurred()) throw PyErrorSet{};
+  // Owned at once: reading its attributes may run code that replaces the entry
+  // (a lazy-import shim does), which would free a module held only borrowed.
+  return found == Py_None ? Ref() : Ref::borrow(found);
 }
 
 // The numpy array behind a pandas Series, or the array itself; empty otherwise.
 Ref array_values(PyObject* o, const ArrayTypes& k) {
-  if (k.is_ndarray(o)) return Ref::borrow(o);
-  return k.is_series(o) ? attr(o, "values") : Ref();
+  if (is_ndarray(o)) return Ref::borrow(o);
+  return k.is_series(o) ? attr_if_any(o, "values") : Ref();
 }
+
+// The index in `accepted` of a one-dimensional numpy array's dtype text; none
+// for any other object. numpy's own array answers these lookups itself, so an
+// error from one is a real error, not a sign that the bulk read does not apply.
+std::optional<size_t> dtype_index(PyObject* values, std::span<const char* const> accepted) {
+  static_assert(std::endian::native == std::endian::little, "the dtype texts read here are little-endian");
+  if (!values || !is_ndarray(values)) return std::nullopt;
+  Ref ndim = Ref::check(PyObject_GetAttrString(values, "ndim"));
+  const long n = PyLong_AsLong(ndim.get());
+  if (n == -1 && PyErr_Occurred()) throw PyErrorSet{};
+  if (n != 1) return std::nullopt;
+  Ref dtype = Ref::check(PyObject_GetAttrString(values, "dtype"));
+  Ref text = Ref::check(PyObject_GetAttrString(dtype.get(), "str"));
+  if (!PyUnicode_Check(text.get())) return std::nullopt;
+  for (size_t i = 0; i < accepted.size(); ++i)
+    if (PyUnicode_CompareWithASCIIString(text.get(), accepted[i]) == 0) return i;
+  return std::nullopt;
+}
+
+// tobytes copies in element order, strided views included.
+Ref element_bytes(PyObject* values) { return Ref::check(PyObject_CallMethod(values, "tobytes", nullptr)); }
 
 }  // namespace
 
+bool is_ndarray(PyObject* o) {
+  static CTypeName ndarray("numpy", "ndarray");
+  return ndarray.names(Py_TYPE(o));
+}
+
 ArrayTypes ArrayTypes::lookup() {
   ArrayTypes k;
-  PyObject* modules = PyImport_GetModuleDict();  // borrowed
-  if (PyObject* pandas = PyDict_GetItemString(modules, "pandas"); pandas && pandas != Py_None) {
-    k.series = attr(pandas, "Series");
-    Ref nat = attr(pandas, "NaT");
-    if (nat) k.nat = Ref::borrow(reinterpret_cast<PyObject*>(Py_TYPE(nat.get())));
+  if (Ref pandas = imported_module("pandas")) {
+    k.series = attr_if_any(pandas.get(), "Series");
+    if (Ref nat = attr_if_any(pandas.get(), "NaT"))
+      k.nat = Ref::borrow(reinterpret_cast<PyObject*>(Py_TYPE(nat.get())));
   }
-  if (PyObject* numpy = PyDict_GetItemString(modules, "numpy"); numpy && numpy != Py_None)
-    k.ndarray = attr(numpy, "ndarray");
-  // Its data is copied from the address it reports: only numpy's own array
-  // type, which is defined in C, is trusted with that; a class made in Python
-  // under the name could report any address.
-  if (k.ndarray && (!PyType_Check(k.ndarray.get()) ||
-                    (PyType_GetFlags(reinterpret_cast<PyTypeObject*>(k.ndarray.get())) & Py_TPFLAGS_HEAPTYPE)))
-    k.ndarray = Ref();
   return k;
 }
 
-Ref array_bytes(PyObject* values, const ArrayTypes& k, std::span<const char* const> accepted, size_t& which) {
-  static_assert(std::endian::native == std::endian::little, "the dtype texts read here are little-endian");
-  if (!values || !k.is_ndarray(values)) return Ref();
-  Ref ndim = attr(values, "ndim");
-  if (!ndim || !PyLong_Check(ndim.get()) || PyLong_AsLong(ndim.get()) != 1) {
-    PyErr_Clear();  // an overflowing ndim
-    return Ref();
-  }
-  Ref dtype = attr(values, "dtype");
-  Ref text = dtype ? attr(dtype.get(), "str") : Ref();
-  if (!text || !PyUnicode_Check(text.get())) return Ref();
-  for (which = 0; which < accepted.size(); ++which)
-    if (PyUnicode_CompareWithASCIIString(text.get(), accepted[which]) == 0) break;
-  if (which == accepted.size()) return Ref();
-  // tobytes copies in element order, strided views included.
-  Ref bytes = Ref::steal(PyObject_CallMethod(values, "tobytes", nullptr));
-  if (!bytes || !PyBytes_Check(bytes.get())) {
-    PyErr_Clear();
-    return Ref();
-  }
-  return bytes;
+Ref array_bytes(PyObject* values, std::span<const char* const> accepted, size_t& which) {
+  const std::optional<size_t> i = dtype_index(values, accepted);
+  if (!i) return Ref();
+  which = *i;
+  return element_bytes(values);
 }
 
 Raw8::Raw8(Ref b) : bytes(std::move(b)) {
@@ -76,14 +82,20 @@ Raw8::Raw8(Ref b) : bytes(std::move(b)) {
 namespace {
 
 // An item of a dict of known layout, borrowed; null when absent.
-PyObject* item(PyObject* dict, const char* key) { return PyDict_GetItemString(dict, key); }
+PyObject* item(PyObject* dict, const char* key) {
+  Ref k = Ref::check(PyUnicode_FromString(key));
+  PyObject* v = PyDict_GetItemWithError(dict, k.get());
+  if (!v && PyErr_Occurred()) throw PyErrorSet{};
+  return v;
+}
 
-// A C-contiguous one-dimensional float64 array copied straight from its memory,
-// which numpy's array interface names. Nothing runs between reading the
-// address and copying, and `values` keeps the memory alive.
+// A C-contiguous one-dimensional float64 numpy array copied straight from its
+// memory, which its array interface names. The interface is numpy's own dict
+// of plain values, so nothing runs between reading the address and copying,
+// and `values` keeps the memory alive.
 bool copy_contiguous(PyObject* values, std::vector<double>& out) {
-  Ref face = attr(values, "__array_interface__");
-  if (!face || !PyDict_Check(face.get())) return false;
+  Ref face = Ref::check(PyObject_GetAttrString(values, "__array_interface__"));
+  if (!PyDict_CheckExact(face.get())) return false;
   PyObject* type = item(face.get(), "typestr");
   PyObject* strides = item(face.get(), "strides");
   PyObject* shape = item(face.get(), "shape");
@@ -96,10 +108,8 @@ bool copy_contiguous(PyObject* values, std::vector<double>& out) {
   if (!PyLong_CheckExact(length) || !PyLong_CheckExact(address)) return false;
   const Py_ssize_t n = PyLong_AsSsize_t(length);
   const void* p = PyLong_AsVoidPtr(address);
-  if (n < 0 || (n > 0 && !p) || PyErr_Occurred()) {
-    PyErr_Clear();
-    return false;
-  }
+  if (PyErr_Occurred()) throw PyErrorSet{};
+  if (n < 0 || (n > 0 && !p)) return false;
   out.resize(static_cast<size_t>(n));
   if (n) std::memcpy(out.data(), p, out.size() * sizeof(double));  // memcpy: the memory may be unaligned
   return true;
@@ -110,18 +120,14 @@ bool copy_contiguous(PyObject* values, std::vector<double>& out) {
 std::vector<double> float64_values(PyObject* o, const ArrayTypes& k) {
   static const char* const kFloat64[] = {"<f8"};
   Ref values = array_values(o, k);
-  if (!values || !k.is_ndarray(values.get())) return to_vector<double>(o, to_f64);
+  // Only a float64 array qualifies: its bytes are exactly the floats that iteration would give.
+  if (!dtype_index(values.get(), kFloat64)) return to_vector<double>(o, to_f64);
   std::vector<double> out;
   if (copy_contiguous(values.get(), out)) return out;
-  size_t which = 0;
-  // float64 bytes are exactly the floats that iteration would give.
-  if (Ref bytes = array_bytes(values.get(), k, kFloat64, which)) {
-    const Raw8 raw(std::move(bytes));
-    out.resize(raw.size);
-    if (raw.size) std::memcpy(out.data(), raw.data, raw.size * 8);
-    return out;
-  }
-  return to_vector<double>(o, to_f64);
+  const Raw8 raw(element_bytes(values.get()));
+  out.resize(raw.size);
+  if (raw.size) std::memcpy(out.data(), raw.data, raw.size * 8);
+  return out;
 }
 
 std::vector<double> to_f64_vector(PyObject* o) {

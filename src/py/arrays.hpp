@@ -11,17 +11,20 @@
 
 namespace kv::py {
 
-// The pandas and numpy types that qualify for the bulk reads. They are taken
-// from sys.modules: nothing here imports either, and an object of a module
-// that was never imported cannot be one of its types.
+// Whether `o` is exactly a numpy array: its type is numpy's own C array type,
+// known by its C name, which Python code can neither fake nor rebind. Only
+// such an object is trusted with the address its data is copied from.
+bool is_ndarray(PyObject* o);
+
+// The pandas types that qualify for the bulk reads. They are taken from
+// sys.modules: nothing here imports pandas, and an object of a module that
+// was never imported cannot be one of its types.
 struct ArrayTypes {
-  Ref series;   // pandas.Series
-  Ref nat;      // type of pandas.NaT
-  Ref ndarray;  // numpy.ndarray
+  Ref series;  // pandas.Series
+  Ref nat;     // type of pandas.NaT
 
   static ArrayTypes lookup();
   bool is_series(PyObject* o) const { return is_exactly(o, series); }
-  bool is_ndarray(PyObject* o) const { return is_exactly(o, ndarray); }
   bool is_nat(PyObject* o) const { return is_exactly(o, nat); }
 
  private:
@@ -31,10 +34,11 @@ struct ArrayTypes {
 };
 
 // A one-dimensional numpy array's bytes, when its dtype text is one of
-// `accepted` (its index goes to `which`); empty, with no error set, otherwise.
-// The bytes are an immutable copy in element order, so no later Python call
-// can change what is read from them.
-Ref array_bytes(PyObject* values, const ArrayTypes& k, std::span<const char* const> accepted, size_t& which);
+// `accepted` (its index goes to `which`); empty, with no error set, for any
+// other object. The bytes are an immutable copy in element order, so no later
+// Python call can change what is read from them. An error while copying
+// (MemoryError above all) propagates.
+Ref array_bytes(PyObject* values, std::span<const char* const> accepted, size_t& which);
 
 // Raw 8-byte elements kept in an immutable bytes object.
 struct Raw8 {

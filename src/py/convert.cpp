@@ -37,24 +37,25 @@ int64_t attr_i64(PyObject* o, PyObject* name) {
 }
 
 // A tzinfo that is not timezone.utc but still means UTC (pytz, dateutil,
-// zoneinfo's "UTC"): zero offset at this instant and the name "UTC".
+// zoneinfo's "UTC"): zero offset at this instant and the name "UTC". A zone
+// that cannot answer (no such method, arguments it refuses, the abstract
+// tzinfo's NotImplementedError) is another zone; any other error propagates.
 bool is_other_utc(PyObject* tz, PyObject* dt) {
+  const auto not_an_answer = {PyExc_AttributeError, PyExc_TypeError, PyExc_ValueError, PyExc_NotImplementedError};
   Ref offset = Ref::steal(PyObject_CallMethodObjArgs(tz, g_dt.s_utcoffset, dt, nullptr));
   if (!offset) {
-    PyErr_Clear();
+    clear_only(not_an_answer);
     return false;
   }
   const int zero = PyObject_RichCompareBool(offset.get(), g_dt.zero_delta, Py_EQ);
-  if (zero != 1) {
-    PyErr_Clear();
-    return false;
-  }
+  if (zero < 0) clear_only(not_an_answer);
+  if (zero != 1) return false;
   Ref name = Ref::steal(PyObject_CallMethodObjArgs(tz, g_dt.s_tzname, dt, nullptr));
-  if (!name || !PyUnicode_Check(name.get())) {
-    PyErr_Clear();
+  if (!name) {
+    clear_only(not_an_answer);
     return false;
   }
-  return PyUnicode_CompareWithASCIIString(name.get(), "UTC") == 0;
+  return PyUnicode_Check(name.get()) && PyUnicode_CompareWithASCIIString(name.get(), "UTC") == 0;
 }
 
 }  // namespace
@@ -114,20 +115,38 @@ int32_t to_i32(PyObject* o) {
   return static_cast<int32_t>(v);
 }
 
+bool is_c_type_named(PyTypeObject* type, const char* module, const char* name) {
+  PyObject* t = reinterpret_cast<PyObject*>(type);
+  if (Py_TYPE(t) != &PyType_Type || (PyType_GetFlags(type) & Py_TPFLAGS_HEAPTYPE)) return false;
+  // Both are made from the type's C name, so neither lookup runs Python code.
+  Ref m = Ref::check(PyObject_GetAttrString(t, "__module__"));
+  if (!PyUnicode_Check(m.get()) || PyUnicode_CompareWithASCIIString(m.get(), module) != 0) return false;
+  Ref n = Ref::check(PyObject_GetAttrString(t, "__name__"));
+  return PyUnicode_Check(n.get()) && PyUnicode_CompareWithASCIIString(n.get(), name) == 0;
+}
+
+bool CTypeName::names(PyTypeObject* type) {
+  if (found_) return type == found_;
+  for (const char* name : names_) {
+    if (name && is_c_type_named(type, module_, name)) {
+      // Held, so that the pointer compared from now on names a live type.
+      Py_INCREF(reinterpret_cast<PyObject*>(type));
+      found_ = type;
+      return true;
+    }
+  }
+  return false;
+}
+
 bool to_bool(PyObject* o) {
   if (o == Py_True) return true;
   if (o == Py_False) return false;
   // numpy's boolean scalars (numpy.bool_, named numpy.bool since numpy 2) are read through __bool__.
-  const std::string tn = type_name_of(o);
-  if (tn == "bool_" || tn == "bool") {
-    Ref mod = Ref::steal(PyObject_GetAttrString(reinterpret_cast<PyObject*>(Py_TYPE(o)), "__module__"));
-    const char* m = mod && PyUnicode_Check(mod.get()) ? PyUnicode_AsUTF8AndSize(mod.get(), nullptr) : nullptr;
-    PyErr_Clear();
-    if (m && std::string(m) == "numpy") {
-      const int t = PyObject_IsTrue(o);
-      if (t < 0) throw PyErrorSet{};
-      return t == 1;
-    }
+  static CTypeName numpy_bool("numpy", "bool", "bool_");
+  if (numpy_bool.names(Py_TYPE(o))) {
+    const int t = PyObject_IsTrue(o);
+    if (t < 0) throw PyErrorSet{};
+    return t == 1;
   }
   raise_conversion(o, "PyBool");
 }
@@ -174,11 +193,25 @@ UtcDateTime to_instant(PyObject* o) {
   return UtcDateTime{days * 86400 + secs, static_cast<uint32_t>(us * 1000)};
 }
 
+bool is_fixed_utc(PyObject* tz) {
+  if (tz == g_dt.utc) return true;
+  if (Py_TYPE(tz) != Py_TYPE(g_dt.utc)) return false;
+  const int eq = PyObject_RichCompareBool(tz, g_dt.utc, Py_EQ);
+  if (eq < 0) throw PyErrorSet{};
+  return eq == 1;
+}
+
 Duration to_duration(PyObject* o) {
   const int is_td = PyObject_IsInstance(o, g_dt.timedelta_type);
   if (is_td < 0) throw PyErrorSet{};
   if (!is_td) raise_conversion(o, "PyDelta");
   return Duration{attr_i64(o, g_dt.s_days), attr_i64(o, g_dt.s_seconds), attr_i64(o, g_dt.s_microseconds)};
+}
+
+Ref attr_if_any(PyObject* o, const char* name) {
+  Ref v = Ref::steal(PyObject_GetAttrString(o, name));
+  if (!v) clear_only({PyExc_AttributeError});
+  return v;
 }
 
 Py_ssize_t sequence_size(PyObject* o) {
@@ -228,11 +261,13 @@ class DatetimeMaker {
   DatetimeMaker() : parse_(Ref::check(PyObject_GetAttrString(g_dt.datetime_type, "fromisoformat"))) {
     const UtcDateTime probe{1704164645, 6000};  // 2024-01-02T03:04:05.000006Z
     Ref a = from_state(probe.civil());
+    if (!a) clear_only({PyExc_TypeError, PyExc_ValueError});  // no pickle form here
     Ref b = from_iso(probe.civil());
-    if (!a) PyErr_Clear();
-    use_state_ = a && Py_TYPE(a.get()) == reinterpret_cast<PyTypeObject*>(g_dt.datetime_type) &&
-                 PyObject_RichCompareBool(a.get(), b.get(), Py_EQ) == 1 && same_tzinfo(a.get());
-    PyErr_Clear();
+    if (a && Py_TYPE(a.get()) == reinterpret_cast<PyTypeObject*>(g_dt.datetime_type)) {
+      const int same = PyObject_RichCompareBool(a.get(), b.get(), Py_EQ);
+      if (same < 0) throw PyErrorSet{};
+      use_state_ = same == 1 && same_tzinfo(a.get());
+    }
   }
 
   Ref make(const UtcDateTime& t) {
@@ -269,7 +304,7 @@ class DatetimeMaker {
   }
 
   static bool same_tzinfo(PyObject* dt) {
-    Ref tz = Ref::steal(PyObject_GetAttrString(dt, "tzinfo"));
+    Ref tz = Ref::check(PyObject_GetAttr(dt, g_dt.s_tzinfo));
     return tz.get() == g_dt.utc;
   }
 

@@ -21,6 +21,10 @@ bool to_bool(PyObject* o);
 std::string to_text(PyObject* o);
 std::u32string to_text32(PyObject* o);
 UtcDateTime to_instant(PyObject* o);
+// Whether a time zone is UTC at every instant, known from its type alone:
+// datetime.timezone itself (no subclass) with a zero offset, which to_instant
+// takes as timezone.utc. Runs no Python code.
+bool is_fixed_utc(PyObject* tz);
 // A timedelta's own fields: days (any sign), seconds (0..86399) and microseconds.
 struct Duration {
   int64_t days;
@@ -37,6 +41,9 @@ std::vector<T> to_vector(PyObject* o, F&& convert);
 // Sequence of floats: as to_vector with to_f64, but one-dimensional float64
 // numpy arrays and pandas Series are copied at once, with the same values.
 std::vector<double> to_f64_vector(PyObject* o);
+// An attribute, or empty when the object has none (AttributeError); any other
+// error propagates.
+Ref attr_if_any(PyObject* o, const char* name);
 Py_ssize_t sequence_size(PyObject* o);  // refuses str and non-sequences
 Ref next_item(PyObject* iterator);      // empty at the end
 
@@ -91,6 +98,27 @@ Ref list_of(const Values& values, ToPy&& to_py) {
   for (const auto& v : values) list_set(list.get(), i++, to_py(v));
   return list;
 }
+
+// Whether `type` is the type that C code named "<module>.<name>". Python code
+// cannot make a static (non-heap) type, nor rename one: the interpreter makes
+// its __module__ and __name__ from the name given in C. Its metatype must be
+// exactly `type`, so that no metaclass answers the two lookups. So this knows
+// a C type that Python code cannot fake, and runs no Python code.
+bool is_c_type_named(PyTypeObject* type, const char* module, const char* name);
+
+// A C type known by is_c_type_named under its name, or a former one (a
+// library may rename a type), remembered once found: a process holds one.
+class CTypeName {
+ public:
+  CTypeName(const char* module, const char* name, const char* former_name = nullptr)
+      : module_(module), names_{name, former_name} {}
+  bool names(PyTypeObject* type);
+
+ private:
+  const char* module_;
+  const char* names_[2];
+  PyTypeObject* found_ = nullptr;
+};
 
 // Datetime objects cached once per process (the limited API has no datetime C API).
 void init_datetime_cache();

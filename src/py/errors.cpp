@@ -9,15 +9,24 @@ void raise(PyObject* exc_type, const std::string& message) {
   throw PyErrorSet{};
 }
 
-std::string type_name_of(PyObject* obj) {
-  Ref name = Ref::steal(PyObject_GetAttrString(reinterpret_cast<PyObject*>(Py_TYPE(obj)), "__name__"));
-  if (!name) {
-    PyErr_Clear();
-    return "?";
+void clear_only(std::initializer_list<PyObject*> kinds) {
+  if (!PyErr_Occurred()) return;
+  for (PyObject* kind : kinds) {
+    if (PyErr_ExceptionMatches(kind)) {
+      PyErr_Clear();
+      return;
+    }
   }
-  const char* s = PyUnicode_AsUTF8AndSize(name.get(), nullptr);
+  throw PyErrorSet{};
+}
+
+std::string type_name_of(PyObject* obj) {
+  // A metaclass may answer __name__ with anything: no name, or one that is no
+  // text, gives "?".
+  Ref name = Ref::steal(PyObject_GetAttrString(reinterpret_cast<PyObject*>(Py_TYPE(obj)), "__name__"));
+  const char* s = name ? PyUnicode_AsUTF8AndSize(name.get(), nullptr) : nullptr;
   if (!s) {
-    PyErr_Clear();
+    clear_only({PyExc_AttributeError, PyExc_TypeError, PyExc_ValueError});
     return "?";
   }
   return s;
@@ -61,10 +70,13 @@ void prefix_type_error(const char* name) {
   Ref t = Ref::steal(type), v = Ref::steal(value), b = Ref::steal(tb);
   std::string inner;
   if (v) {
+    // An error whose text cannot be had is prefixed with an empty text.
     Ref text = Ref::steal(PyObject_Str(v.get()));
     const char* s = text ? PyUnicode_AsUTF8AndSize(text.get(), nullptr) : nullptr;
-    if (s) inner = s;
-    PyErr_Clear();
+    if (s)
+      inner = s;
+    else
+      clear_only({PyExc_TypeError, PyExc_ValueError});
   }
   Ref msg = Ref::steal(PyUnicode_FromFormat("argument '%s': %s", name, inner.c_str()));
   if (!msg) return;

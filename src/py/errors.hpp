@@ -1,5 +1,6 @@
 #pragma once
 // Raising, rewording and translating errors at the Python boundary.
+#include <initializer_list>
 #include <string>
 
 #include "core/error.hpp"
@@ -11,7 +12,13 @@ namespace kv::py {
 [[noreturn]] inline void raise_type(const std::string& m) { raise(PyExc_TypeError, m); }
 // TypeError "'<type>' object cannot be converted to '<target>'".
 [[noreturn]] void raise_conversion(PyObject* obj, const char* target);
-std::string type_name_of(PyObject* obj);
+std::string type_name_of(PyObject* obj);  // "?" for a type that gives no usable name
+// Where a call fails because its way does not apply (an absent attribute, a
+// value of another kind) and the caller then tries another way: the error in
+// flight is cleared when it is one of `kinds`, or a subclass of one. Any other
+// error (KeyboardInterrupt, MemoryError, ...) stays set and is thrown as
+// PyErrorSet. Nothing happens when no error is set.
+void clear_only(std::initializer_list<PyObject*> kinds);
 // A TypeError that is set is re-raised as "argument '<name>': <message>"; other errors pass.
 void prefix_type_error(const char* name);
 // Translates the exception in flight into the Python error indicator. Call only in a catch block.

@@ -34,8 +34,10 @@ class FixedZone(tzinfo):
 
 
 class RaisingZone(tzinfo):
+    # A zone that cannot tell its offset is another zone; its other errors propagate
+    # (test_error_propagation.py).
     def utcoffset(self, dt):
-        raise RuntimeError("no offset")
+        raise NotImplementedError("no offset")
 
     def tzname(self, dt):
         return "UTC"
@@ -81,7 +83,8 @@ OTHER_ZONES = {
     "own tzinfo: zero offset named GMT": lambda: FixedZone(timedelta(0), "GMT"),
     "own tzinfo: one hour named UTC": lambda: FixedZone(timedelta(hours=1), "UTC"),
     "own tzinfo: no offset named UTC": lambda: FixedZone(None, "UTC"),
-    "own tzinfo: offset raises": RaisingZone,
+    "own tzinfo: offset not implemented": RaisingZone,
+    "abstract tzinfo": tzinfo,
 }
 
 

@@ -3,7 +3,7 @@ import struct
 import sys
 import time
 import zoneinfo
-from datetime import datetime, timedelta, timezone
+from datetime import datetime, timedelta, timezone, tzinfo
 from types import SimpleNamespace as Cols
 
 import dateutil.tz
@@ -242,6 +242,46 @@ def test_another_librarys_utc_is_utc(zone, form):
     result = kc.Ohlcv.from_pandas(Cols(time=column))
     assert [b.open_time for b in result] == [T1, None, T2]
     assert all(b.open_time is None or b.open_time.tzinfo is UTC for b in result)
+
+
+class UtcUntilSummer(tzinfo):
+    """UTC by offset and name until June 2024, an hour ahead from then on."""
+
+    def utcoffset(self, dt):
+        return timedelta(0) if dt is None or dt.replace(tzinfo=None) < datetime(2024, 6, 1) else timedelta(hours=1)
+
+    def tzname(self, dt):
+        return "UTC"
+
+    def dst(self, dt):
+        return timedelta(0)
+
+
+def time_outcome(column):
+    try:
+        return "ok", kc.Ohlcv.from_pandas(Cols(open_time=column)).open_time
+    except Exception as e:  # noqa: BLE001  (the comparison is the point)
+        return "error", type(e), str(e)
+
+
+@pytest.mark.parametrize("zone", [
+    UTC, timezone(timedelta(0), "Z"), zoneinfo.ZoneInfo("UTC"), dateutil.tz.tzutc(), UtcUntilSummer(),
+    zoneinfo.ZoneInfo("Europe/London"), timezone(timedelta(hours=1)),
+], ids=["timezone.utc", "zero-offset", "zoneinfo-UTC", "dateutil", "UTC until summer", "Europe/London",
+        "UTC+01:00"])
+def test_a_zoned_column_reads_in_bulk_as_element_by_element(zone):
+    # Winter rows first, in a zone that may be UTC there and not in summer.
+    column = pd.Series(pd.to_datetime(["2024-01-01 10:00", None, "2024-02-01 00:00", "2024-07-01 00:00"])).dt.tz_localize(zone)
+    bulk = time_outcome(column)
+    assert bulk == time_outcome(column.astype(object)) == time_outcome(list(column))
+    if bulk[0] == "error":
+        assert bulk[1:] == (ValueError, "expected datetime.timezone.utc")
+
+
+def test_a_zone_that_is_utc_only_at_its_first_rows_is_refused():
+    column = pd.Series(pd.to_datetime(["2024-01-01", "2024-07-01"])).dt.tz_localize(UtcUntilSummer())
+    with pytest.raises(ValueError, match="^expected datetime.timezone.utc$"):
+        kc.Ohlcv.from_pandas(Cols(open_time=column))
 
 
 def test_columns_with_a_non_default_index_are_read_in_order():
