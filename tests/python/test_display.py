@@ -459,13 +459,8 @@ def test_without_standard_output_nothing_is_written(tmp_path):
     assert out.read_bytes() == b""
 
 
-INTERRUPTED_CHILD = r"""
-import fcntl, os, signal, sys
-import kelvane_core as kc
-from backtest_bars import bars_of
-
-bt = kc.Backtest(kc.Ctx(kc.Ohlcv.from_bars(bars_of([(100.0, 100.0), (100.0, 104.0)]))))
-# Fill the pipe, which nobody reads, so that the report's write blocks.
+# Child code: fills the pipe on standard output, which nobody reads, so that a write blocks.
+FILL_STDOUT_PIPE = r"""
 flags = fcntl.fcntl(1, fcntl.F_GETFL)
 fcntl.fcntl(1, fcntl.F_SETFL, flags | os.O_NONBLOCK)
 try:
@@ -474,6 +469,15 @@ try:
 except BlockingIOError:
     pass
 fcntl.fcntl(1, fcntl.F_SETFL, flags)
+"""
+
+INTERRUPTED_CHILD = r"""
+import fcntl, os, signal, sys
+import kelvane_core as kc
+from backtest_bars import bars_of
+
+bt = kc.Backtest(kc.Ctx(kc.Ohlcv.from_bars(bars_of([(100.0, 100.0), (100.0, 104.0)]))))
+""" + FILL_STDOUT_PIPE + r"""
 
 def stop(*_):
     raise TimeoutError("interrupted")
@@ -509,14 +513,7 @@ sym = kc.Sym()
 sym.currency = "USDT-PERP"  # a report of 4,159 bytes: more than the one page left free
 bt = kc.Backtest(kc.Ctx(kc.Ohlcv.from_bars([]), sym))
 read_end = int(sys.argv[1])
-flags = fcntl.fcntl(1, fcntl.F_GETFL)
-fcntl.fcntl(1, fcntl.F_SETFL, flags | os.O_NONBLOCK)
-try:
-    while True:
-        os.write(1, b"x" * 4096)
-except BlockingIOError:
-    pass
-fcntl.fcntl(1, fcntl.F_SETFL, flags)
+""" + FILL_STDOUT_PIPE + r"""
 os.read(read_end, 4096)
 queued = int.from_bytes(fcntl.ioctl(read_end, termios.FIONREAD, b"\0" * 4), sys.byteorder)
 os.close(read_end)

@@ -7,34 +7,13 @@ them as Cn, which Python does not print); every other character must agree. How 
 report applies the table is tested by test_display.py and the native suite.
 """
 import functools
-import pathlib
-import re
 import unicodedata
 
 import pytest
 
-TABLE_FILE = pathlib.Path(__file__).resolve().parents[2] / "src" / "core" / "report" / "unprintable_chars.inc"
+from code_point_tables import CodePointTable, hexes
 
-
-def read_table():
-    text = TABLE_FILE.read_text(encoding="ascii")
-    version = re.search(r"^// Unicode (\d+\.\d+\.\d+) ", text, re.M).group(1)
-    ranges = [(int(a, 16), int(b, 16)) for a, b in re.findall(r"\{0x([0-9A-F]+), 0x([0-9A-F]+)\}", text)]
-    return version, ranges
-
-
-def version_key(text):
-    return tuple(int(part) for part in text.split("."))
-
-
-TABLE_VERSION, RANGES = read_table()
-TABLE_IS_NEWER = version_key(TABLE_VERSION) > version_key(unicodedata.unidata_version)
-TABLE_IS_OLDER = version_key(TABLE_VERSION) < version_key(unicodedata.unidata_version)
-
-
-@functools.cache
-def in_table():
-    return {cp for first, last in RANGES for cp in range(first, last + 1)}
+TABLE = CodePointTable("core/report/unprintable_chars.inc")
 
 
 @functools.cache
@@ -42,29 +21,22 @@ def unprintable_here():
     return {cp for cp in range(0x110000) if not chr(cp).isprintable()}
 
 
-def hexes(cps):
-    return [f"U+{cp:04X}" for cp in sorted(cps)[:20]]
-
-
 def test_ranges_are_sorted_disjoint_and_merged():
-    assert RANGES
-    assert all(first <= last <= 0x10FFFF for first, last in RANGES)
-    # Merged: a gap of at least one code point between neighbours.
-    assert all(prev[1] + 1 < nxt[0] for prev, nxt in zip(RANGES, RANGES[1:]))
+    assert TABLE.ranges_are_sorted_disjoint_and_merged()
 
 
 def test_every_character_python_does_not_print_is_in_the_table():
-    missing = unprintable_here() - in_table()
-    if TABLE_IS_NEWER:
+    missing = unprintable_here() - TABLE.members()
+    if TABLE.is_newer:
         # Unassigned here, and printable in the table's newer Unicode.
         missing = {cp for cp in missing if unicodedata.category(chr(cp)) != "Cn"}
     assert hexes(missing) == []
 
 
 def test_every_table_character_is_one_python_does_not_print():
-    wrong = in_table() - unprintable_here()
-    if TABLE_IS_OLDER and wrong:
-        pytest.skip(f"Unicode {unicodedata.unidata_version} is newer than the table's {TABLE_VERSION}: "
+    wrong = TABLE.members() - unprintable_here()
+    if TABLE.is_older and wrong:
+        pytest.skip(f"Unicode {unicodedata.unidata_version} is newer than the table's {TABLE.version}: "
                     "characters assigned since cannot be told from wrong entries")
     assert hexes(wrong) == []
 
@@ -79,4 +51,4 @@ def test_every_table_character_is_one_python_does_not_print():
     (0xE9, False), (0x20AC, False), (0x4EBA, False), (0x1F600, False), (0xFFFD, False),
 ])
 def test_named_characters(cp, escaped):
-    assert (cp in in_table()) is escaped
+    assert (cp in TABLE.members()) is escaped
