@@ -86,8 +86,16 @@ std::vector<T> to_vector(PyObject* o, F&& convert) {
     }
     return out;
   }
+  // A sequence made in C (a range, a broadcast numpy array) yields its items
+  // without running Python code, so a signal would wait for the end, which
+  // for a long one comes only when memory runs out: the handlers run every
+  // so often, and Ctrl-C ends the read.
   Ref it = Ref::check(PyObject_GetIter(o));
-  while (Ref item = next_item(it.get())) out.push_back(convert(item.get()));
+  constexpr size_t kItemsPerSignalCheck = size_t{1} << 16;
+  for (size_t read = 1; Ref item = next_item(it.get()); ++read) {
+    out.push_back(convert(item.get()));
+    if (read % kItemsPerSignalCheck == 0 && PyErr_CheckSignals() < 0) throw PyErrorSet{};
+  }
   return out;
 }
 

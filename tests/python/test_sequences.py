@@ -297,3 +297,37 @@ def test_an_array_type_made_in_python_is_read_element_by_element():
     proc = subprocess.run([sys.executable, "-c", HOSTILE_NUMPY], capture_output=True, text=True, timeout=60,
                           env={**os.environ, "PYTHONPATH": os.pathsep.join(sys.path)})
     assert (proc.returncode, proc.stdout.strip()) == (0, "True True"), proc.stderr
+
+
+SIGNAL_DURING_A_LONG_READ = r"""
+import signal
+import numpy as np
+import kelvane_core as kc
+import _lib
+
+class Stop(Exception):
+    pass
+
+def stop(*_):
+    raise Stop
+
+ctx = kc.Ctx(kc.Ohlcv.from_bars([kc.OhlcvBar(None, None, 1.0, 1.0, 1.0, 1.0, 1.0)] * 3))
+barssince = _lib.Incr_fn_barssince_9ddc0d
+# Yielded by numpy's C iterator, so no Python code runs while it is read.
+conditions = np.broadcast_to(np.True_, (1 << 26,))
+signal.signal(signal.SIGALRM, stop)
+signal.setitimer(signal.ITIMER_REAL, 0.01)
+try:
+    barssince(ctx).collect(conditions)
+except Stop:
+    pass
+# Ended by the handler while reading, the collect left the cursor at the start;
+# one that ran to the end before the handler did has taken the three bars.
+print(barssince(ctx).collect([True] * 3))
+"""
+
+
+def test_a_signal_ends_the_read_of_a_long_sequence_made_in_c():
+    proc = subprocess.run([sys.executable, "-c", SIGNAL_DURING_A_LONG_READ], capture_output=True, text=True,
+                          timeout=300, env={**os.environ, "PYTHONPATH": os.pathsep.join(sys.path)})
+    assert (proc.returncode, proc.stdout.strip()) == (0, "[0, 0, 0]"), proc.stderr
