@@ -93,3 +93,27 @@ def test_position_is_the_sum_of_the_open_trades(make_sym, on_close, seed):
         assert bt.position_size == pytest.approx(math.fsum(t.size for t in bt.open_trades), abs=1e-9)
         check_invariants(bt)
     assert bt.closed_trades, "the seed made no trade"
+
+
+@pytest.mark.parametrize("make_sym", INSTRUMENTS)
+@pytest.mark.parametrize("on_close", [False, True])
+@pytest.mark.parametrize("seed", range(6))
+def test_several_orders_in_one_bar_keep_the_position(make_sym, on_close, seed):
+    # Up to three signals a bar, so one fill pass meets several orders.
+    r = random.Random(1000 + seed)
+    bt = backtest(random_bars(r, 61), make_sym(), initial_capital=10_000.0, process_orders_on_close=on_close)
+    close_all_alone = False
+    for _ in range(60):
+        next(bt)
+        if close_all_alone and not on_close:  # filled at this open, before this bar's signals
+            assert bt.open_trades == [] and bt.position_size == 0.0
+        steps = [random_step(r) for _ in range(r.randint(0, 3))]
+        for _, signal in steps:
+            bt.signal(signal)
+        bt.on_bar_close()
+        close_all_alone = len(steps) == 1 and steps[0][0]
+        if close_all_alone and on_close:
+            assert bt.open_trades == [] and bt.position_size == 0.0
+        assert bt.position_size == pytest.approx(math.fsum(t.size for t in bt.open_trades), abs=1e-9)
+        check_invariants(bt)
+    assert bt.closed_trades, "the seed made no trade"
