@@ -4,9 +4,10 @@ VENV ?= .venv
 PY := $(VENV)/bin/python
 NATIVE_BUILD := build/native
 JOBS ?= $(shell nproc)
-# pytest spreads the Python suite over one worker process per core (pytest-xdist).
+# pytest spreads the Python suite over one worker process per core (pytest-xdist); idle
+# workers take tests queued for busy ones, so a few long tests do not hold up the end.
 PYTEST_WORKERS ?= $(JOBS)
-PYTEST := -m pytest -p no:cacheprovider -n $(PYTEST_WORKERS)
+PYTEST := -m pytest -p no:cacheprovider -n $(PYTEST_WORKERS) --dist worksteal
 
 .PHONY: venv install native-deps native test test-pythons wheel demo bench test-asan clean
 

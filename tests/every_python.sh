@@ -37,7 +37,7 @@ for minor in "$@"; do
       continue
     fi
     "$venv/bin/python" -c 'import pandas, numpy; print("   pandas", pandas.__version__, "numpy", numpy.__version__)'
-    "$venv/bin/python" -m pytest -q -p no:cacheprovider -n "${PYTEST_WORKERS:-auto}" tests/python || failed+=("$version")
+    "$venv/bin/python" -m pytest -q -p no:cacheprovider -n "${PYTEST_WORKERS:-auto}" --dist worksteal tests/python || failed+=("$version")
     ran=$((ran + 1))
     echo "== CPython $version: $((SECONDS - t0)) s"
   done
