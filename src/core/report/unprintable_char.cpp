@@ -1,15 +1,10 @@
 #include "core/report/unprintable_char.hpp"
 
-#include <algorithm>
-#include <iterator>
+#include "core/code_ranges.hpp"
 
 namespace kv::report {
 
 namespace {
-
-struct CodeRange {
-  char32_t first, last;
-};
 
 // Sorted, merged ranges over every plane; the included file names its Unicode version.
 // Rewrite it with `python3 tools/gen_unprintable_chars.py` (from that Python's unicodedata).
@@ -19,11 +14,6 @@ constexpr CodeRange kUnprintableRanges[] = {
 
 }  // namespace
 
-bool is_unprintable_char(char32_t c) {
-  if (c > 0x10FFFF) return true;
-  const auto* r = std::lower_bound(std::begin(kUnprintableRanges), std::end(kUnprintableRanges), c,
-                                   [](const CodeRange& range, char32_t cp) { return range.last < cp; });
-  return r != std::end(kUnprintableRanges) && r->first <= c;
-}
+bool is_unprintable_char(char32_t c) { return c > 0x10FFFF || in_code_ranges(kUnprintableRanges, c); }
 
 }  // namespace kv::report
