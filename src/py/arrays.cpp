@@ -10,11 +10,18 @@ namespace kv::py {
 
 namespace {
 
+// An item of a dict, borrowed; null when absent. An error of the lookup (a
+// key whose comparison raises) propagates.
+PyObject* item(PyObject* dict, const char* key) {
+  Ref k = Ref::check(PyUnicode_FromString(key));
+  PyObject* v = PyDict_GetItemWithError(dict, k.get());
+  if (!v && PyErr_Occurred()) throw PyErrorSet{};
+  return v;
+}
+
 // A module that is already imported, or empty; nothing here imports.
 Ref imported_module(const char* name) {
-  Ref key = Ref::check(PyUnicode_FromString(name));
-  PyObject* found = PyDict_GetItemWithError(PyImport_GetModuleDict(), key.get());  // borrowed
-  if (!found && PyErr_Occurred()) throw PyErrorSet{};
+  PyObject* found = item(PyImport_GetModuleDict(), name);  // borrowed
   // Owned at once: reading its attributes may run code that replaces the entry
   // (a lazy-import shim does), which would free a module held only borrowed.
   return found == Py_None ? Ref() : Ref::borrow(found);
@@ -80,14 +87,6 @@ Raw8::Raw8(Ref b) : bytes(std::move(b)) {
 }
 
 namespace {
-
-// An item of a dict of known layout, borrowed; null when absent.
-PyObject* item(PyObject* dict, const char* key) {
-  Ref k = Ref::check(PyUnicode_FromString(key));
-  PyObject* v = PyDict_GetItemWithError(dict, k.get());
-  if (!v && PyErr_Occurred()) throw PyErrorSet{};
-  return v;
-}
 
 // A C-contiguous one-dimensional float64 numpy array copied straight from its
 // memory, which its array interface names. The interface is numpy's own dict
