@@ -8,6 +8,8 @@ JOBS ?= $(shell nproc)
 # workers take tests queued for busy ones, so a few long tests do not hold up the end.
 PYTEST_WORKERS ?= $(JOBS)
 PYTEST := -m pytest -p no:cacheprovider -n $(PYTEST_WORKERS) --dist worksteal
+# Every build of the front door treats a compiler warning as an error (a plain pip install does not).
+WERROR_PIP := -Ccmake.define.KELVANE_WERROR=ON
 
 .PHONY: venv install native-deps native test test-pythons wheel demo bench test-asan clean
 
@@ -20,7 +22,7 @@ $(VENV)/.deps: pyproject.toml
 
 # Builds through CMake (scikit-build-core), incrementally in build/wheel.
 install: venv
-	$(PY) -m pip install -q --no-build-isolation -Cbuild-dir=build/wheel -Ccmake.define.KELVANE_WERROR=ON ".[test]"
+	$(PY) -m pip install -q --no-build-isolation -Cbuild-dir=build/wheel $(WERROR_PIP) ".[test]"
 
 native-deps:
 	@dpkg -s libgtest-dev >/dev/null 2>&1 || (apt-get update -qq && apt-get install -y -qq libgtest-dev)
@@ -41,8 +43,7 @@ test: install native
 WHEEL_DIR := build/dist
 wheel: venv
 	rm -rf $(WHEEL_DIR)
-	$(PY) -m pip wheel -q --no-build-isolation --no-deps -Cbuild-dir=build/wheel -Ccmake.define.KELVANE_WERROR=ON \
-	  -w $(WHEEL_DIR) .
+	$(PY) -m pip wheel -q --no-build-isolation --no-deps -Cbuild-dir=build/wheel $(WERROR_PIP) -w $(WHEEL_DIR) .
 
 # pytest under every CPython 3.10+ that pyenv has, each in its own venv with the one wheel
 # and the test extra; a line names each minor version that is absent. A shorter fuzz.
