@@ -2,23 +2,13 @@
 numpy's array type, hostile keys in sys.modules. Each case runs in its own interpreter,
 since before its fix it crashed the process or changed interpreter-wide state."""
 import os
-import subprocess
-import sys
-import textwrap
 from types import SimpleNamespace as Cols
 
 import pytest
 
 import _lib
 import kelvane_core as kc
-
-
-def run_python(code, env=None):
-    """The stripped standard output of `code` run by a fresh interpreter; fails on any other end."""
-    proc = subprocess.run([sys.executable, "-c", textwrap.dedent(code)], capture_output=True, text=True, timeout=120,
-                          env={**os.environ, "PYTHONPATH": os.pathsep.join(sys.path), **(env or {})})
-    assert proc.returncode == 0, proc.stderr
-    return proc.stdout.strip()
+from child_python import run_python
 
 
 def three_bars():

@@ -2,10 +2,7 @@
 the call on list(seq), and float64 arrays read in bulk with exactly the values
 element conversion gives."""
 import math
-import os
 import struct
-import subprocess
-import sys
 
 import numpy as np
 import pandas as pd
@@ -14,6 +11,7 @@ import pytest
 import _lib
 import kelvane_core as kc
 from backtest_bars import bars_of, ctx_of, rising
+from child_python import run_python
 from conftest import bar_fields
 
 S = kc.Signal
@@ -294,9 +292,7 @@ print(kc.expectancy(ndarray()) == kc.expectancy([1.0, -2.0, 4.0]),
 
 def test_an_array_type_made_in_python_is_read_element_by_element():
     # A module posing as numpy must not get its reported address copied from.
-    proc = subprocess.run([sys.executable, "-c", HOSTILE_NUMPY], capture_output=True, text=True, timeout=60,
-                          env={**os.environ, "PYTHONPATH": os.pathsep.join(sys.path)})
-    assert (proc.returncode, proc.stdout.strip()) == (0, "True True"), proc.stderr
+    assert run_python(HOSTILE_NUMPY, timeout=60) == "True True"
 
 
 SIGNAL_DURING_A_LONG_READ = r"""
@@ -328,6 +324,4 @@ print(barssince(ctx).collect([True] * 3))
 
 
 def test_a_signal_ends_the_read_of_a_long_sequence_made_in_c():
-    proc = subprocess.run([sys.executable, "-c", SIGNAL_DURING_A_LONG_READ], capture_output=True, text=True,
-                          timeout=300, env={**os.environ, "PYTHONPATH": os.pathsep.join(sys.path)})
-    assert (proc.returncode, proc.stdout.strip()) == (0, "[0, 0, 0]"), proc.stderr
+    assert run_python(SIGNAL_DURING_A_LONG_READ, timeout=300) == "[0, 0, 0]"
