@@ -1,0 +1,19 @@
+"""Everyday backtests give what they gave when recorded: trades, sizes, prices, bar indices, equity."""
+import json
+import pathlib
+
+import pytest
+
+from ordinary_backtests import CASES, run
+
+RECORDED = json.loads((pathlib.Path(__file__).parent / "data" / "ordinary_backtests.json").read_text())
+
+
+def test_the_record_holds_every_case():
+    assert [c["seed"] for c in RECORDED] == list(range(CASES))
+
+
+@pytest.mark.parametrize("chunk", range(8))
+def test_ordinary_backtests_agree_with_the_record(chunk):
+    for recorded in RECORDED[chunk::8]:
+        assert json.loads(json.dumps(run(recorded["seed"]))) == recorded, recorded["seed"]
