@@ -22,8 +22,8 @@ Backtest::Backtest(SharedCtx ctx, double initial_capital, bool process_orders_on
       on_close_(process_orders_on_close),
       debug_(debug),
       ctx_(std::move(ctx)),
-      sym_{ctx_->sym.min_tick, ctx_->sym.min_qty, ctx_->sym.price_scale},
-      book_(ctx_->sym.min_qty, debug),
+      min_tick_(ctx_->sym.min_tick),
+      book_(ctx_->sym.min_qty, ctx_->sym.price_scale, debug),
       last_pass_equity_(initial_capital) {}
 
 uint64_t Backtest::len() const { return ctx::len(*ctx_); }
@@ -31,13 +31,11 @@ uint64_t Backtest::len() const { return ctx::len(*ctx_); }
 bool Backtest::advance() { return ctx::next(*ctx_).has_value(); }
 
 void Backtest::update_prices(const OhlcvBar& bar) {
-  price_ = round_to_min_tick(bar.close, sym_.min_tick);
-  book_.set_fill_price(round_to_min_tick(on_close_ ? bar.close : bar.open, sym_.min_tick));
+  price_ = round_to_min_tick(bar.close, min_tick_);
+  book_.set_fill_price(round_to_min_tick(on_close_ ? bar.close : bar.open, min_tick_));
 }
 
-FillSetup Backtest::fill_setup() const {
-  return FillSetup{ctx_->bar_index, on_close_, price_};
-}
+FillSetup Backtest::fill_setup() const { return FillSetup{ctx_->bar_index, price_}; }
 
 void Backtest::run_fills() {
   if (auto err = process_orders(book_, ledger_, fill_setup())) fail_runtime(err->text());
@@ -79,24 +77,25 @@ double Backtest::sizing_equity() const {
   return equity_.empty() ? initial_capital_ : equity_.back();
 }
 
-std::optional<std::pair<std::string, double>> Backtest::equity_pct_order(double p) {
+std::optional<double> Backtest::equity_pct_target(double p) {
   const double equity = sizing_equity();
-  if (!(equity > 0.0)) return std::nullopt;
+  // No usable equity or price to size from: like an unchanged value, the
+  // signal orders nothing and leaves the last value, so that the same signal
+  // on a bar with a usable price still orders.
+  if (!(equity > 0.0) || !(price_ > 0.0) || std::isinf(price_)) return std::nullopt;
   if (equity_pct_unchanged(p, last_equity_pct_)) return std::nullopt;
   last_equity_pct_ = p;
-  const double target = signum(p) * ((std::abs(p) * equity) / price_);
-  const double size = round_contracts(target - ledger_.position_size, sym_.min_qty, sym_.price_scale);
-  if (size == 0.0) return std::nullopt;
-  return std::pair{std::to_string(ctx_->bar_index), size};
+  return signum(p) * ((std::abs(p) * equity) / price_);
 }
 
 void Backtest::signal(SignalSlot s) {
+  const uint64_t bar = ctx_->bar_index;
   switch (s.kind) {
-    case SignalKind::Size: book_.add(s.value, std::nullopt); break;
+    case SignalKind::Size: book_.add(s.value, std::nullopt, bar); break;
     case SignalKind::EquityPct:
-      if (auto order = equity_pct_order(s.value)) book_.add(order->second, std::move(order->first));
+      if (auto target = equity_pct_target(s.value)) book_.add_target(*target, std::to_string(bar), bar);
       break;
-    case SignalKind::CloseAll: book_.add(-ledger_.position_size, std::nullopt); break;
+    case SignalKind::CloseAll: book_.add_close_all(bar); break;
     case SignalKind::Hold:
     case SignalKind::None: break;
   }

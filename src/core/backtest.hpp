@@ -73,10 +73,6 @@ class Backtest {
   std::vector<Trade> trades() const;
 
  private:
-  struct Instrument {
-    double min_tick, min_qty, price_scale;
-  };
-
   bool advance();
   // The two bar steps on a bar already read: a driver reads each bar once,
   // since nothing can change the store between its two steps.
@@ -87,7 +83,8 @@ class Backtest {
   void update_prices(const OhlcvBar& bar);
   void run_fills();
   FillSetup fill_setup() const;
-  std::optional<std::pair<std::string, double>> equity_pct_order(double p);
+  // The position an Equity_pct signal asks for, or none when it orders nothing.
+  std::optional<double> equity_pct_target(double p);
   double sizing_equity() const;
 
   double initial_capital_;
@@ -96,7 +93,7 @@ class Backtest {
   // handed to the order book, but changes nothing.
   bool debug_;
   SharedCtx ctx_;
-  Instrument sym_;  // the cursor's instrument never changes, so its steps are read once
+  double min_tick_;  // the cursor's instrument never changes, so its price step is read once
   OrderBook book_;
   double price_ = kNaN;
   Ledger ledger_;

@@ -37,9 +37,28 @@ std::string TradeError::text() const {
   return "TradeError";
 }
 
-const Order& OrderBook::add(double size, std::optional<std::string> tag) {
-  pending_.push_back(Order{next_id_++, round_size(size), std::move(tag)});
+const Order& OrderBook::add(double size, std::optional<std::string> tag, uint64_t placed_bar) {
+  pending_.push_back(Order{next_id_++, Order::Kind::Size, round_size(size), std::move(tag), placed_bar});
   return pending_.back();
+}
+
+const Order& OrderBook::add_close_all(uint64_t placed_bar) {
+  pending_.push_back(Order{next_id_++, Order::Kind::CloseAll, 0.0, std::nullopt, placed_bar});
+  return pending_.back();
+}
+
+const Order& OrderBook::add_target(double position, std::string tag, uint64_t placed_bar) {
+  pending_.push_back(Order{next_id_++, Order::Kind::Target, position, std::move(tag), placed_bar});
+  return pending_.back();
+}
+
+double OrderBook::fill_size(const Order& order, double position) const {
+  switch (order.kind) {
+    case Order::Kind::Size: return order.size;
+    case Order::Kind::CloseAll: return round_size(-position);
+    case Order::Kind::Target: return round_size(round_contracts(order.size - position, min_qty_, target_scale_));
+  }
+  return order.size;
 }
 
 Order OrderBook::take_oldest() {
@@ -49,22 +68,24 @@ Order OrderBook::take_oldest() {
   return o;
 }
 
-uint64_t order_bar_index(const FillSetup& s) {
-  if (s.on_close || s.bar_index == 0) return s.bar_index;
-  return s.bar_index - 1;
-}
-
 namespace {
 
-TradeEvent fill_event(const OrderBook& book, const FillSetup& s, const std::optional<std::string>& tag) {
-  return TradeEvent{tag, order_bar_index(s), s.bar_index, book.fill_price(), std::nullopt};
+TradeEvent fill_event(const OrderBook& book, const FillSetup& s, const Order& order) {
+  return TradeEvent{order.tag, order.placed_bar, s.bar_index, book.fill_price(), std::nullopt};
+}
+
+// The position is rounded as the book rounds its orders, so that it stays the
+// sum of the trades made from them; a flat one is 0.0, never -0.0.
+double position_at_step(const OrderBook& book, double position) {
+  const double rounded = book.round_size(position);
+  return rounded == 0.0 ? 0.0 : rounded;
 }
 
 // Walks the open trades from the oldest against one order: same-direction
 // trades stay, opposite ones close whole or in part. Leaves the size left over in `w`.
 std::optional<TradeError> offset_open_trades(Ledger& ledger, const OrderBook& book, const FillSetup& s,
                                              const Order& order, double& w) {
-  const double sign = signum(order.size);
+  const double sign = signum(w);
   size_t i = 0;
   while (w != 0.0 && i < ledger.open_trades.size()) {
     Trade& trade = ledger.open_trades[i];
@@ -75,20 +96,21 @@ std::optional<TradeError> offset_open_trades(Ledger& ledger, const OrderBook& bo
     // Float sums put the sizes a few units in the last place off the book's
     // step; a remainder that rounds to no size there is that error, not a
     // trade: an order that closes everything must leave nothing open.
-    const double new_size = trade.size + w;
+    const double new_size = book.round_size(trade.size + w);
     if (std::abs(w) >= std::abs(trade.size) || book.rounds_to_zero(new_size)) {
       Trade closed = std::move(trade);
       ledger.open_trades.erase(ledger.open_trades.begin() + static_cast<std::ptrdiff_t>(i));
-      w = w + closed.size;
-      if (book.rounds_to_zero(w)) w = 0.0;
-      if (auto err = close_trade(ledger, book, s, std::move(closed), order.tag)) return err;
+      // What is left of the order stays on the book's step, like the trades it
+      // opens or cuts and the position they add up to.
+      w = book.round_size(w + closed.size);
+      if (auto err = close_trade(ledger, book, s, std::move(closed), order)) return err;
     } else {
       if (std::isnan(new_size)) return TradeError::invalid_trade_size(new_size);
       trade.size = new_size;
       Trade part = trade;
       part.size = signum(new_size) * std::abs(w);
       w = 0.0;
-      if (auto err = close_trade(ledger, book, s, std::move(part), order.tag)) return err;
+      if (auto err = close_trade(ledger, book, s, std::move(part), order)) return err;
     }
   }
   return std::nullopt;
@@ -97,10 +119,9 @@ std::optional<TradeError> offset_open_trades(Ledger& ledger, const OrderBook& bo
 // True when the order brings a position held by trades that it all offsets to zero.
 // Walked trade by trade, the float sums of the sizes would leave a residue of a few
 // units in the last place as a trade of its own when sizes are not rounded.
-bool flattens(const Ledger& ledger, const OrderBook& book, const Order& order) {
-  if (order.size == 0.0 || ledger.open_trades.empty() || !book.rounds_to_zero(order.size + ledger.position_size))
-    return false;
-  const double sign = signum(order.size);
+bool flattens(const Ledger& ledger, const OrderBook& book, double size) {
+  if (size == 0.0 || ledger.open_trades.empty() || !book.rounds_to_zero(size + ledger.position_size)) return false;
+  const double sign = signum(size);
   for (const Trade& t : ledger.open_trades)
     if (signum(t.size) == sign) return false;
   return true;
@@ -111,25 +132,30 @@ std::optional<TradeError> close_all_trades(Ledger& ledger, const OrderBook& book
   while (!ledger.open_trades.empty()) {
     Trade closed = std::move(ledger.open_trades.front());
     ledger.open_trades.pop_front();
-    if (auto err = close_trade(ledger, book, s, std::move(closed), order.tag)) return err;
+    if (auto err = close_trade(ledger, book, s, std::move(closed), order)) return err;
   }
   ledger.position_size = 0.0;
   return std::nullopt;
 }
 
 std::optional<TradeError> fill_order(Ledger& ledger, const OrderBook& book, const FillSetup& s, const Order& order) {
-  if (flattens(ledger, book, order)) return close_all_trades(ledger, book, s, order);
-  double w = order.size;
+  double w = book.fill_size(order, ledger.position_size);
+  // An infinite size, given or overflowed in the rounding, would close every
+  // opposite trade before it failed: refuse it first.
+  if (std::isinf(w)) return TradeError::invalid_trade_size(w);
+  if (flattens(ledger, book, w)) return close_all_trades(ledger, book, s, order);
   if (w != 0.0) {
     if (auto err = offset_open_trades(ledger, book, s, order, w)) return err;
   }
   if (w != 0.0 && validate_contracts(w, book.min_qty())) {
     if (std::isnan(w)) return TradeError::invalid_trade_size(w);
+    const double position = position_at_step(book, w + ledger.position_size);
+    if (!std::isfinite(position)) return TradeError::invalid_trade_size(position);
     Trade opened;
-    opened.entry = fill_event(book, s, order.tag);
+    opened.entry = fill_event(book, s, order);
     opened.size = w;
     opened.pnl = kNaN;  // set by the revaluation of this pass
-    ledger.position_size = book.round_size(w + ledger.position_size);
+    ledger.position_size = position;
     ledger.open_trades.push_back(std::move(opened));
   }
   return std::nullopt;
@@ -149,11 +175,11 @@ std::optional<TradeError> revalue(Ledger& ledger, double price) {
 }  // namespace
 
 std::optional<TradeError> close_trade(Ledger& ledger, const OrderBook& book, const FillSetup& s, Trade trade,
-                                      const std::optional<std::string>& tag) {
+                                      const Order& order) {
   if (!trade.is_active()) return TradeError::not_active();
   const double fill = book.fill_price();
   trade.pnl = (fill - trade.entry->price) * trade.size;
-  trade.exit = fill_event(book, s, tag);
+  trade.exit = fill_event(book, s, order);
   ledger.net_profit += trade.pnl;
   if (trade.pnl > 0.0) {
     ledger.winning_trades += 1;
@@ -162,7 +188,7 @@ std::optional<TradeError> close_trade(Ledger& ledger, const OrderBook& book, con
     ledger.losing_trades += 1;
     ledger.gross_loss += std::abs(trade.pnl);
   }
-  ledger.position_size = book.round_size(ledger.position_size - trade.size);
+  ledger.position_size = position_at_step(book, ledger.position_size - trade.size);
   ledger.closed_trades.push_back(std::move(trade));
   return std::nullopt;
 }

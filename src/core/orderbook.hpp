@@ -11,12 +11,13 @@
 
 namespace kv {
 
-// Both roundings take halves away from zero (the C library's round).
-// A price to the price step: a missing value stays missing; a missing step
-// leaves the value as it is.
+// A price to the price step, halves away from zero (the C library's round):
+// a missing value stays missing; a missing step leaves the value as it is.
 double round_to_min_tick(double value, double min_tick);
-// Rounds to 1 / scale of a contract. Unrounded when min_qty is NaN, and when the
-// scale cannot serve as one (NaN, zero or infinite), which would turn every size into NaN.
+// Rounds to 1 / scale of a contract, to the nearest step after a nudge of 2^-52
+// toward plus infinity whatever the sign: -1.5e-6 becomes -1e-6 at a millionth.
+// Unrounded when min_qty is NaN, and when the scale cannot serve as one (NaN,
+// zero or infinite), which would turn every size into NaN.
 double round_contracts(double size, double min_qty, double scale);
 // Whether a size may open a trade.
 bool validate_contracts(double size, double min_qty);
@@ -37,9 +38,17 @@ struct TradeError {
 };
 
 struct Order {
+  // A size adds to the position. The other two name the position to reach, so
+  // they are sized when they fill, against the position the orders before them
+  // left: sized when signalled, they would miss orders still pending then, and
+  // no projection of those can know which a fill drops below min_qty.
+  enum class Kind : uint8_t { Size, CloseAll, Target };
+
   uint64_t id = 0;  // numbers the book's orders from 0; kept on purpose, though the fills never read it
-  double size = 0.0;
+  Kind kind = Kind::Size;
+  double size = 0.0;  // a Size's rounded size, a Target's position; unused by CloseAll
   std::optional<std::string> tag;  // becomes the id of the trade events this order fills
+  uint64_t placed_bar = 0;         // the cursor's bar when the order was taken in
 };
 
 // Orders wait here from their intake until the next fill pass, oldest first.
@@ -48,10 +57,17 @@ class OrderBook {
  public:
   static constexpr double kSizeFactor = 1000000.0;
 
-  OrderBook(double min_qty, bool debug) : min_qty_(min_qty), debug_(debug) {}
+  // `target_scale` is the instrument's price scale, the step of a Target's size.
+  OrderBook(double min_qty, double target_scale, bool debug)
+      : min_qty_(min_qty), target_scale_(target_scale), debug_(debug) {}
 
-  // Queues an order with the next id, its size rounded by round_size.
-  const Order& add(double size, std::optional<std::string> tag);
+  // Queues an order with the next id: a size rounded by round_size, a close of
+  // the whole position, or a position to reach.
+  const Order& add(double size, std::optional<std::string> tag, uint64_t placed_bar);
+  const Order& add_close_all(uint64_t placed_bar);
+  const Order& add_target(double position, std::string tag, uint64_t placed_bar);
+  // The signed size an order fills with, given the position when it fills.
+  double fill_size(const Order& order, double position) const;
   // A size to 1 / kSizeFactor of a contract. The position is rounded this way
   // too: it is the sum of trades made from these sizes, and a coarser step
   // would part it from them.
@@ -71,6 +87,7 @@ class OrderBook {
   std::deque<Order> pending_;
   uint64_t next_id_ = 0;
   double min_qty_;
+  double target_scale_;
   bool debug_;  // kept on purpose: the backtest's flag, stored and never read
   double fill_price_ = kNaN;
 };
@@ -88,26 +105,23 @@ struct Ledger {
   uint64_t losing_trades = 0;
 };
 
-// What a fill pass needs to know of the bar and the instrument.
+// What a fill pass needs to know of the bar.
 struct FillSetup {
   uint64_t bar_index = 0;
-  bool on_close = false;  // orders fill at the bar close
-  double price = kNaN;    // values the open trades
+  double price = kNaN;  // values the open trades
 };
-
-// The bar on which an order filled on `bar_index` counts as placed. An order
-// filled at the open of bar 0 was placed before any bar: it counts as bar 0.
-uint64_t order_bar_index(const FillSetup& s);
 
 // Gives an open trade its exit at the fill price and books it.
 std::optional<TradeError> close_trade(Ledger& ledger, const OrderBook& book, const FillSetup& s, Trade trade,
-                                      const std::optional<std::string>& tag);
+                                      const Order& order);
 
 // Fills every pending order at the book's fill price, then revalues the open
 // trades at `s.price` into `ledger.open_profit`. While the fill price is missing
 // the orders stay queued for a later bar; the revaluation still runs.
-// On an error the failing order is lost, later orders stay queued and the
-// revaluation does not run.
+// A size that is NaN where it meets a trade or opens one, or that is not
+// finite at all, fails with InvalidTradeSize before the order changes anything:
+// the failing order is lost, later orders stay queued and the revaluation does
+// not run.
 std::optional<TradeError> process_orders(OrderBook& book, Ledger& ledger, const FillSetup& s);
 
 }  // namespace kv

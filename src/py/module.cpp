@@ -32,7 +32,7 @@ PyObject* init_module_once(PyModuleDef& def, ModuleCells& cells, RegisterFn regi
     if (id == -1 && PyErr_Occurred()) throw PyErrorSet{};
     if (id != kMainInterpreterId)
       raise(PyExc_ImportError,
-            "this extension module does not support sub-interpreters: it is already loaded in another interpreter");
+            "this extension module does not support sub-interpreters: it loads only in the main interpreter");
     if (cells.module) return Ref::borrow(cells.module);
     init_datetime_cache();
     Ref module = Ref::check(PyModule_Create(&def));

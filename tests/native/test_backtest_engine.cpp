@@ -72,7 +72,8 @@ TEST(BacktestFills, MissingOpenKeepsOrdersForTheNextKnownPrice) {
   bt.next();
   ASSERT_EQ(bt.open_trades().size(), 1u);
   EXPECT_EQ(bt.open_trades()[0].entry->price, 104.0);
-  EXPECT_EQ(bt.open_trades()[0].entry->order_bar_index, 1u);
+  EXPECT_EQ(bt.open_trades()[0].entry->order_bar_index, 0u);  // placed on bar 0, filled on bar 2
+  EXPECT_EQ(bt.open_trades()[0].entry->fill_bar_index, 2u);
   expect_backtest_invariants(bt);
 }
 
@@ -105,20 +106,18 @@ TEST(BacktestEquityPct, SizesByTheLastPassWhenFillingAtTheClose) {
   expect_backtest_invariants(bt);
 }
 
-TEST(BacktestEquityPct, MissingPriceGivesTheInvalidSizeError) {
-  Backtest bt(cursor_over(rising(2)), 1000.0, false, false);
-  bt.signal(Signal::long_());  // before any price: the size is NaN, not infinite
-  ASSERT_EQ(bt.order_book().pending_count(), 1u);
-  EXPECT_TRUE(std::isnan(bt.order_book().pending()[0].size));
-  try {
-    bt.next();
-    FAIL() << "no error";
-  } catch (const Error& e) {
-    EXPECT_EQ(e.message(), "InvalidTradeSize(NaN)");
-  }
+TEST(BacktestEquityPct, NoPriceYetOrdersNothingAndKeepsTheSignalForLater) {
+  Backtest bt(cursor_over(rising(3)), 1000.0, false, false);
+  bt.signal(Signal::long_());  // before any price
+  EXPECT_TRUE(bt.order_book().empty());
+  bt.next();
   EXPECT_TRUE(bt.open_trades().empty());
-  EXPECT_EQ(bt.equity_list().size(), 1u);
-  EXPECT_TRUE(std::isnan(bt.equity_list().back()));
+  bt.signal(Signal::long_());  // the same value, now with a price: not filtered as unchanged
+  ASSERT_EQ(bt.order_book().pending_count(), 1u);
+  bt.next();
+  ASSERT_EQ(bt.open_trades().size(), 1u);
+  EXPECT_EQ(bt.open_trades()[0].size, 1000.0 / 105.0);
+  expect_backtest_invariants(bt);
 }
 
 TEST(BacktestEquityPct, MissingPriceScaleLeavesThePositionANumber) {

@@ -11,6 +11,7 @@ namespace kv {
 namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kInf = std::numeric_limits<double>::infinity();
 
 std::vector<double> sizes(const std::deque<Trade>& trades) {
   std::vector<double> out;
@@ -21,7 +22,7 @@ std::vector<double> sizes(const std::deque<Trade>& trades) {
 // One fill pass at `fill` on bar `bar`, valuing the open trades at `fill` too.
 std::optional<TradeError> pass(OrderBook& book, Ledger& ledger, uint64_t bar, double fill) {
   book.set_fill_price(fill);
-  auto err = process_orders(book, ledger, FillSetup{bar, false, fill});
+  auto err = process_orders(book, ledger, FillSetup{bar, fill});
   if (!err) test::expect_ledger_invariants(ledger);
   return err;
 }
@@ -40,13 +41,13 @@ class FillWalk : public ::testing::TestWithParam<WalkCase> {};
 
 TEST_P(FillWalk, ClosesOldestFirstAndOpensTheLeftover) {
   const auto& c = GetParam();
-  OrderBook book(c.min_qty, false);
+  OrderBook book(c.min_qty, kNaN, false);
   Ledger ledger;
-  for (double s : c.opened) book.add(s, std::nullopt);
+  for (double s : c.opened) book.add(s, std::nullopt, 0);
   ASSERT_FALSE(pass(book, ledger, 1, 100.0));
   ASSERT_EQ(ledger.open_trades.size(), c.opened.size());
 
-  book.add(c.order, "2");
+  book.add(c.order, "2", 1);
   ASSERT_FALSE(pass(book, ledger, 2, 110.0));
   EXPECT_TRUE(book.empty());
   EXPECT_EQ(sizes(ledger.open_trades), c.open_after);
@@ -93,11 +94,11 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(FillWalk, TradeClosedAtItsEntryPriceIsALoss) {
-  OrderBook book(kNaN, false);
+  OrderBook book(kNaN, kNaN, false);
   Ledger ledger;
-  book.add(1.0, std::nullopt);
+  book.add(1.0, std::nullopt, 0);
   ASSERT_FALSE(pass(book, ledger, 1, 100.0));
-  book.add(-1.0, std::nullopt);
+  book.add(-1.0, std::nullopt, 0);
   ASSERT_FALSE(pass(book, ledger, 2, 100.0));
   EXPECT_EQ(ledger.losing_trades, 1u);
   EXPECT_EQ(ledger.winning_trades, 0u);
@@ -105,10 +106,10 @@ TEST(FillWalk, TradeClosedAtItsEntryPriceIsALoss) {
 }
 
 TEST(FillWalk, NanLeftoverWithoutMinQtyFailsAndKeepsLaterOrders) {
-  OrderBook book(kNaN, false);
+  OrderBook book(kNaN, kNaN, false);
   Ledger ledger;
-  book.add(kNaN, std::nullopt);
-  book.add(1.0, std::nullopt);
+  book.add(kNaN, std::nullopt, 0);
+  book.add(1.0, std::nullopt, 0);
   auto err = pass(book, ledger, 1, 100.0);
   ASSERT_TRUE(err);
   EXPECT_EQ(err->text(), "InvalidTradeSize(NaN)");
@@ -117,23 +118,23 @@ TEST(FillWalk, NanLeftoverWithoutMinQtyFailsAndKeepsLaterOrders) {
 }
 
 TEST(FillWalk, NanLeftoverWithMinQtyIsDropped) {
-  OrderBook book(1.0, false);
+  OrderBook book(1.0, kNaN, false);
   Ledger ledger;
-  book.add(kNaN, std::nullopt);
+  book.add(kNaN, std::nullopt, 0);
   EXPECT_FALSE(pass(book, ledger, 1, 100.0));
   EXPECT_TRUE(ledger.open_trades.empty());
   EXPECT_EQ(ledger.position_size, 0.0);
 }
 
 TEST(FillWalk, NanOrderMeetingATradeFailsWithoutRevaluing) {
-  OrderBook book(1.0, false);
+  OrderBook book(1.0, kNaN, false);
   Ledger ledger;
-  book.add(2.0, std::nullopt);
+  book.add(2.0, std::nullopt, 0);
   ASSERT_FALSE(pass(book, ledger, 1, 100.0));
   const double open_profit = ledger.open_profit;
-  book.add(kNaN, std::nullopt);
+  book.add(kNaN, std::nullopt, 0);
   book.set_fill_price(120.0);
-  auto err = process_orders(book, ledger, FillSetup{2, false, 120.0});
+  auto err = process_orders(book, ledger, FillSetup{2, 120.0});
   ASSERT_TRUE(err);
   EXPECT_EQ(err->text(), "InvalidTradeSize(NaN)");
   EXPECT_EQ(sizes(ledger.open_trades), std::vector<double>{2.0});
@@ -142,13 +143,13 @@ TEST(FillWalk, NanOrderMeetingATradeFailsWithoutRevaluing) {
 }
 
 TEST(FillWalk, MissingFillPriceKeepsOrdersPendingAndStillRevalues) {
-  OrderBook book(kNaN, false);
+  OrderBook book(kNaN, kNaN, false);
   Ledger ledger;
-  book.add(2.0, std::nullopt);
+  book.add(2.0, std::nullopt, 0);
   ASSERT_FALSE(pass(book, ledger, 1, 100.0));
-  book.add(-2.0, std::nullopt);
+  book.add(-2.0, std::nullopt, 0);
   book.set_fill_price(kNaN);
-  ASSERT_FALSE(process_orders(book, ledger, FillSetup{2, false, 104.0}));
+  ASSERT_FALSE(process_orders(book, ledger, FillSetup{2, 104.0}));
   EXPECT_EQ(book.pending_count(), 1u);
   EXPECT_TRUE(ledger.closed_trades.empty());
   EXPECT_EQ(ledger.open_profit, 8.0);
@@ -160,32 +161,103 @@ TEST(FillWalk, MissingFillPriceKeepsOrdersPendingAndStillRevalues) {
 }
 
 TEST(FillWalk, MissingValuationPriceGivesMissingOpenProfit) {
-  OrderBook book(kNaN, false);
+  OrderBook book(kNaN, kNaN, false);
   Ledger ledger;
-  book.add(1.0, std::nullopt);
+  book.add(1.0, std::nullopt, 0);
   ASSERT_FALSE(pass(book, ledger, 1, 100.0));
-  ASSERT_FALSE(process_orders(book, ledger, FillSetup{2, false, kNaN}));
+  ASSERT_FALSE(process_orders(book, ledger, FillSetup{2, kNaN}));
   EXPECT_TRUE(std::isnan(ledger.open_profit));
   EXPECT_TRUE(std::isnan(ledger.open_trades[0].pnl));
 }
 
 TEST(FillWalk, PositionStaysANumberWhenThePriceScaleIsMissing) {
-  OrderBook book(0.001, false);
+  OrderBook book(0.001, kNaN, false);
   Ledger ledger;
-  book.add(1.5, std::nullopt);
+  book.add(1.5, std::nullopt, 0);
   ASSERT_FALSE(pass(book, ledger, 1, 100.0));
   EXPECT_EQ(ledger.position_size, 1.5);
-  book.add(-0.5, std::nullopt);
+  book.add(-0.5, std::nullopt, 0);
   ASSERT_FALSE(pass(book, ledger, 2, 100.0));
   EXPECT_EQ(ledger.position_size, 1.0);
 }
 
-TEST(OrderBarIndex, FillAtTheOpenCountsThePreviousBar) {
-  EXPECT_EQ(order_bar_index(FillSetup{5, false}), 4u);
-  EXPECT_EQ(order_bar_index(FillSetup{5, true}), 5u);
-  // an order sent before the first bar and filled at its open has no earlier bar
-  EXPECT_EQ(order_bar_index(FillSetup{0, false}), 0u);
-  EXPECT_EQ(order_bar_index(FillSetup{0, true}), 0u);
+TEST(OrderBarIndex, EventsRecordTheBarTheOrderWasTakenInOn) {
+  OrderBook book(kNaN, kNaN, false);
+  Ledger ledger;
+  book.add(1.0, std::nullopt, 2);  // waited for a usable price until bar 5
+  ASSERT_FALSE(pass(book, ledger, 5, 100.0));
+  book.add(-1.0, std::nullopt, 5);
+  ASSERT_FALSE(pass(book, ledger, 5, 100.0));  // filled on the bar it was placed on
+  const TradeEvent& entry = *ledger.closed_trades.at(0).entry;
+  const TradeEvent& exit = *ledger.closed_trades.at(0).exit;
+  EXPECT_EQ(entry.order_bar_index, 2u);
+  EXPECT_EQ(entry.fill_bar_index, 5u);
+  EXPECT_EQ(exit.order_bar_index, 5u);
+  EXPECT_EQ(exit.fill_bar_index, 5u);
+}
+
+TEST(FillSize, CloseAllAndTargetsAreSizedAgainstThePositionWhenTheyFill) {
+  OrderBook book(0.001, 100.0, false);
+  book.add(1.5, std::nullopt, 0);
+  book.add_close_all(0);
+  book.add_target(2.0, "0", 0);
+  const auto& orders = book.pending();
+  EXPECT_EQ(book.fill_size(orders[0], 7.0), 1.5);
+  EXPECT_EQ(book.fill_size(orders[1], 1.5), -1.5);
+  EXPECT_EQ(book.fill_size(orders[1], 0.0), 0.0);
+  EXPECT_EQ(book.fill_size(orders[2], 0.5), 1.5);
+  EXPECT_EQ(book.fill_size(orders[2], 2.004), 0.0);  // within half a step of the price scale
+}
+
+TEST(FillWalk, InfiniteSizesFailBeforeTheyCloseAnything) {
+  for (double size : {kInf, -kInf, 1e303, -1e303}) {  // the last two overflow in the rounding
+    OrderBook book(0.001, kNaN, false);
+    Ledger ledger;
+    book.add(1.0, std::nullopt, 0);
+    ASSERT_FALSE(pass(book, ledger, 1, 100.0));
+    book.add(size, std::nullopt, 1);
+    auto err = process_orders(book, ledger, FillSetup{2, 100.0});
+    ASSERT_TRUE(err) << size;
+    EXPECT_EQ(err->text(), size > 0 ? "InvalidTradeSize(inf)" : "InvalidTradeSize(-inf)");
+    EXPECT_EQ(ledger.open_trades.size(), 1u);
+    EXPECT_TRUE(ledger.closed_trades.empty());
+    EXPECT_EQ(ledger.position_size, 1.0);
+  }
+}
+
+TEST(FillWalk, APositionThatWouldOverflowOpensNoTrade) {
+  OrderBook book(kNaN, kNaN, false);  // sizes unrounded, so only the sum overflows
+  Ledger ledger;
+  book.add(1e308, std::nullopt, 0);
+  book.add(1e308, std::nullopt, 0);
+  auto err = pass(book, ledger, 1, 100.0);
+  ASSERT_TRUE(err);
+  EXPECT_EQ(err->text(), "InvalidTradeSize(inf)");
+  ASSERT_EQ(ledger.open_trades.size(), 1u);
+  EXPECT_EQ(ledger.position_size, 1e308);
+}
+
+TEST(FillWalk, APartialCloseRoundsTheRemainderAsThePosition) {
+  OrderBook book(1e-8, kNaN, false);
+  Ledger ledger;
+  book.add(12345678901.0, std::nullopt, 0);
+  ASSERT_FALSE(pass(book, ledger, 1, 100.0));
+  book.add(-12345678879.3, std::nullopt, 1);
+  ASSERT_FALSE(pass(book, ledger, 2, 100.0));
+  ASSERT_EQ(ledger.open_trades.size(), 1u);
+  EXPECT_EQ(ledger.open_trades[0].size, ledger.position_size);
+  EXPECT_EQ(ledger.position_size, book.round_size(12345678901.0 - 12345678879.3));
+}
+
+TEST(FillWalk, AFlatPositionIsPositiveZero) {
+  OrderBook book(0.0001, kNaN, false);  // ETH_USD's quantity step
+  Ledger ledger;
+  for (double size : {-6e-7, 0.0015, -1.5e-6, -0.0015}) {
+    book.add(size, std::nullopt, 0);
+    ASSERT_FALSE(pass(book, ledger, 1, 100.0));
+  }
+  EXPECT_EQ(ledger.position_size, 0.0);
+  EXPECT_FALSE(std::signbit(ledger.position_size));
 }
 
 TEST(TradeDirectionOf, OnlyASizeAtOrAboveZeroIsLong) {
@@ -201,10 +273,10 @@ TEST(TradeDirectionOf, OnlyASizeAtOrAboveZeroIsLong) {
 }
 
 TEST(CloseTrade, RefusesATradeThatIsNotActive) {
-  OrderBook book(kNaN, false);
+  OrderBook book(kNaN, kNaN, false);
   Ledger ledger;
   Trade t;  // no entry
-  auto err = close_trade(ledger, book, FillSetup{}, t, std::nullopt);
+  auto err = close_trade(ledger, book, FillSetup{}, t, Order{});
   ASSERT_TRUE(err);
   EXPECT_EQ(err->text(), "NotActive");
   EXPECT_TRUE(ledger.closed_trades.empty());

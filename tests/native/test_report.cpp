@@ -341,6 +341,14 @@ TEST(Report, NonFiniteEquityValuesAreLeftOut) {
   EXPECT_TRUE(chart[17].ends_with("8")) << chart[17];
 }
 
+TEST(Report, ChartLabelsTheRangeAtTheEquitysOwnPrecision) {
+  ReportInput in;
+  in.net_equity = {123456789.12, 123456700.01, 123456788.99};  // a float holds neither end to the cent
+  const std::vector<std::string> chart = chart_lines(report_text(in, kPlain));
+  EXPECT_TRUE(chart[1].ends_with("│ 123456789.12")) << chart[1];
+  EXPECT_TRUE(chart[15].ends_with("│ 123456700.01")) << chart[15];
+}
+
 TEST(Report, FlatEquityDrawsOneLevelLine) {
   ReportInput in;
   in.net_equity.assign(10, 1000.0);

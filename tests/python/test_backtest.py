@@ -393,30 +393,23 @@ def test_long_then_short_flips_by_equity():
 
 # --- the missing price, size and scale paths ---
 
-def test_equity_pct_before_any_price_fails_the_next_pass():
-    bt = backtest(rising(3))
-    bt.signal(S.Long())
-    with pytest.raises(Exception, match=r"^InvalidTradeSize\(NaN\)$"):
-        next(bt)
-    assert bt.ctx.bar_index == 0  # the cursor had already moved
-    assert len(bt.equity_list) == 1 and math.isnan(bt.equity_list[0])
-    assert bt.trades == []
-    next(bt)  # the failed order is gone
-    assert bt.equity_list[-1] == 1000.0
-
-
-def test_equity_pct_before_any_price_is_dropped_with_min_qty():
-    bt = backtest(rising(3), sym(min_qty=0.001))
-    bt.signal(S.Long())
+@pytest.mark.parametrize("instrument", [sym(), sym(min_qty=0.001)], ids=["unrounded", "min_qty"])
+def test_equity_pct_before_any_price_orders_nothing_and_the_next_one_orders(instrument):
+    bt = backtest(rising(3), instrument)
+    bt.signal(S.Long())  # no price to size from yet
     next(bt)
     assert bt.trades == [] and bt.equity == 1000.0
+    bt.signal(S.Long())  # the same value is not filtered as unchanged
+    next(bt)
+    (t,) = bt.open_trades
+    assert t.size == pytest.approx(1000.0 / 105.0) and t.entry.order_bar_index == 0
 
 
 def test_missing_open_keeps_orders_for_the_next_known_price():
     bt = backtest([(100.0, 101.0), (NAN, 103.0), (104.0, 105.0)])
     bt.signal_list([S.Size(1), S.Hold(), S.Hold()])
     (t,) = bt.open_trades
-    assert (t.entry.price, t.entry.fill_bar_index, t.entry.order_bar_index) == (104.0, 2, 1)
+    assert (t.entry.price, t.entry.fill_bar_index, t.entry.order_bar_index) == (104.0, 2, 0)
     assert bt.equity_list == [1000.0, 1000.0, 1001.0]
 
 
@@ -431,13 +424,18 @@ def test_missing_close_values_open_trades_as_missing_not_zero():
     assert bt.equity == 1005.0
 
 
-def test_equity_pct_on_a_bar_without_price_takes_the_invalid_size_path():
-    bt = backtest([(100.0, 101.0), (102.0, NAN), (104.0, 105.0)])
+@pytest.mark.parametrize("instrument", [sym(), sym(min_qty=0.001)], ids=["unrounded", "min_qty"])
+def test_equity_pct_on_a_bar_without_price_orders_nothing_and_keeps_the_last_value(instrument):
+    bt = backtest([(100.0, 101.0), (102.0, NAN), (104.0, 105.0), (106.0, 107.0)], instrument)
     next(bt)
     next(bt)
-    bt.signal(S.Long())  # NaN price: the size is NaN, never infinite
-    with pytest.raises(Exception, match=r"^InvalidTradeSize\(NaN\)$"):
-        next(bt)
+    bt.signal(S.Long())  # a NaN close: nothing to size from
+    next(bt)
+    assert bt.trades == []
+    bt.signal(S.Long())
+    next(bt)
+    (t,) = bt.open_trades
+    assert t.size == pytest.approx(1000.0 / 105.0) and t.entry.order_bar_index == 2
 
 
 def test_equity_pct_sizes_by_the_last_pass_in_closing_mode():

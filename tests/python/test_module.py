@@ -101,7 +101,7 @@ with open({result!r}, "w") as f:
     f.write(outcome)
 """
 REFUSAL = ("ImportError: this extension module does not support sub-interpreters: "
-           "it is already loaded in another interpreter")
+           "it loads only in the main interpreter")
 
 
 def test_sub_interpreter_is_refused_while_the_main_one_keeps_its_module(tmp_path):

@@ -66,16 +66,30 @@ std::vector<std::string> BrailleCanvas::lines() const {
   return out;
 }
 
-AxisRange y_range(std::span<const ChartPoint> points, AxisRange x) {
+namespace {
+// The range of y_of(i) over the points that a chart over `x` draws.
+template <class YOf>
+AxisRange range_of_drawn(std::span<const ChartPoint> points, AxisRange x, YOf y_of) {
   std::optional<AxisRange> r;
-  for (const ChartPoint& p : points) {
+  for (size_t i = 0; i < points.size(); ++i) {
+    const ChartPoint& p = points[i];
     if (!std::isfinite(p.x) || !std::isfinite(p.y) || !contains(x, p.x)) continue;
+    const double y = y_of(i);
     if (!r)
-      r = AxisRange{p.y, p.y};
+      r = AxisRange{y, y};
     else
-      r->min = std::min<double>(r->min, p.y), r->max = std::max<double>(r->max, p.y);
+      r->min = std::min(r->min, y), r->max = std::max(r->max, y);
   }
   return r.value_or(AxisRange{});
+}
+}  // namespace
+
+AxisRange y_range(std::span<const ChartPoint> points, AxisRange x) {
+  return range_of_drawn(points, x, [&](size_t i) { return static_cast<double>(points[i].y); });
+}
+
+AxisRange y_range(std::span<const ChartPoint> points, AxisRange x, std::span<const double> exact_y) {
+  return range_of_drawn(points, x, [&](size_t i) { return exact_y[i]; });
 }
 
 std::string render_line_chart(const LineChart& chart, std::span<const ChartPoint> points,

@@ -48,6 +48,9 @@ struct LineChart {
 // Smallest and largest finite y among the finite points whose x lies in
 // `x`; 0 to 0 when there is none.
 AxisRange y_range(std::span<const ChartPoint> points, AxisRange x);
+// The same points' range at the values they were made from (one per point),
+// for labels that a float's 24 bits would misstate.
+AxisRange y_range(std::span<const ChartPoint> points, AxisRange x, std::span<const double> exact_y);
 
 // The chart in a frame, the y range written beside its top and bottom rows
 // and the x range under its left and right ends, lines joined by line

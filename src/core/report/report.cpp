@@ -110,8 +110,9 @@ std::string equity_chart(const ReportInput& in) {
   LineChart chart;
   chart.x = empty ? AxisRange{} : AxisRange{1.0, static_cast<double>(points.back().x)};
   chart.y = y_range(points, chart.x);
-  const ChartLabels labels{empty ? "0" : "1", std::to_string(in.net_equity.size()), fixed_text(chart.y.min, 2),
-                           fixed_text(chart.y.max, 2)};
+  const AxisRange labelled = y_range(points, chart.x, in.net_equity);
+  const ChartLabels labels{empty ? "0" : "1", std::to_string(in.net_equity.size()), fixed_text(labelled.min, 2),
+                           fixed_text(labelled.max, 2)};
   return render_line_chart(chart, points, labels);
 }
 
