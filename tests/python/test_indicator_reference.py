@@ -4,6 +4,7 @@ turns NaN, the kind of deviation, and the metric examples."""
 import math
 import pathlib
 import random
+import re
 import statistics
 import sys
 
@@ -130,6 +131,14 @@ def test_words_that_do_not_fit_the_classes_stop_the_generator(monkeypatch, chang
     monkeypatch.setattr(data, "INDICATORS", words)
     with pytest.raises(gen.Mismatch):
         gen.render()
+
+
+def test_the_readme_lists_every_family_with_its_indicators_and_link():
+    readme = (ROOT / "README.md").read_text(encoding="utf-8")
+    items = re.findall(r"^- \[([^\]]+)\]\(docs/indicators\.md#([\w-]+)\):\s+(.*?)(?=^- |^$)", readme, re.M | re.S)
+    listed = {title: (anchor, re.findall(r"`(\w+)`", names)) for title, anchor, names in items}
+    assert listed == {title: (gen.slug(title), [d.name for d in TABLE if d.family == family])
+                      for family, title in data.FAMILIES.items()}
 
 
 def test_metric_and_backtest_words_cover_the_module():
