@@ -33,10 +33,12 @@ native: native-deps venv
 	  >/dev/null
 	$(VENV)/bin/cmake --build $(NATIVE_BUILD) -j $(JOBS)
 
-# Every test: the GoogleTest suites (failures and the count of passed tests), then pytest
-# with its progress. Both are registered with ctest too (`ctest --test-dir build/native`).
+# Every test: the GoogleTest suites (failures and the count of passed tests), stubtest over the
+# installed stubs, then pytest with its progress. The GoogleTest and pytest suites are registered
+# with ctest too (`ctest --test-dir build/native`).
 test: install native
 	./$(NATIVE_BUILD)/native_tests --gtest_brief=1
+	$(PY) tests/check_stubs.py
 	$(PY) $(PYTEST) tests/python
 
 # The wheel (stable ABI: one build serves every CPython 3.10+).

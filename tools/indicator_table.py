@@ -1,19 +1,33 @@
-"""The indicator table as the C++ sources declare it: src/lib/indicators.def lists every
-indicator in registration order with its family file, and each family file defines it with
-`define<...>(class name, result kind, param::kind("name", default), ...)`, directly or through
-a helper of the same file that calls `define` with its own arguments."""
+"""The indicator table of _lib as its C++ definitions state it, for the tools that
+write from it (the _lib stub, the indicator reference).
+
+src/lib/indicators.def lists the indicators in registration order; each one's
+`name_def` in src/lib/<family>.cpp is a `define<...>(class name, result kind,
+param::<kind>(name[, default])...)` call, written out or made by a helper of that
+file whose body is one such call. This reads those calls with a small reader of
+that C++ subset (string and number literals, the file's constexpr constants, calls
+with template arguments, a helper's parameters) and fails loudly on anything else,
+so a new way of writing a definition cannot be misread.
+"""
 import dataclasses
 import pathlib
 import re
 
 LIB = pathlib.Path(__file__).resolve().parent.parent / "src" / "lib"
 
+# The parameter kinds of lib/indicator.hpp's param:: functions.
+PARAM_KINDS = {"series", "condition", "length", "optional_length", "factor", "flag", "plain_float"}
+# The kinds whose value is a default given in the definition.
+DEFAULTED_KINDS = {"length", "factor", "flag"}
+RESULT_KINDS = {"Float", "BoolNa", "OptInt", "Int", "Float2", "FloatInt", "Float3"}
+AMBIGUOUS = object()
+
 
 @dataclasses.dataclass(frozen=True)
 class Param:
-    name: str  # as Python sees it: "_4995_length"
-    kind: str  # series, condition, length, optional_length, factor, flag, plain_float
-    default: object = None  # int, float or bool for length, factor and flag; None otherwise
+    name: str  # the keyword name, "_4995_length"
+    kind: str  # one of PARAM_KINDS
+    default: int | float | bool | None  # the value an omitted (or None) argument takes; None if it has none
 
     @property
     def short(self):
@@ -22,126 +36,177 @@ class Param:
 
 
 @dataclasses.dataclass(frozen=True)
-class Definition:
+class Indicator:
     family: str
-    name: str  # "sma"
-    class_name: str  # "Incr_fn_sma_a116cc"
-    result: str  # a ResultKind: Float, BoolNa, OptInt, Int, Float2, FloatInt, Float3
-    params: tuple
+    name: str
+    class_name: str
+    result: str  # one of RESULT_KINDS
+    params: tuple[Param, ...]
 
 
-def without_comments(text):
-    return re.sub(r"//[^\n]*", "", text)
+class TableError(Exception):
+    pass
 
 
-def split_top_level(args):
-    """The comma-separated parts of an argument list, commas inside (), <> or "" left alone."""
-    parts, depth, current, quoted = [], 0, [], False
-    for ch in args:
-        if ch == '"':
-            quoted = not quoted
-        elif not quoted and ch in "(<":
-            depth += 1
-        elif not quoted and ch in ")>":
-            depth -= 1
-        elif not quoted and ch == "," and depth == 0:
-            parts.append("".join(current).strip())
-            current = []
-            continue
-        current.append(ch)
-    if "".join(current).strip():
-        parts.append("".join(current).strip())
-    return parts
+@dataclasses.dataclass(frozen=True)
+class ResultKind:
+    name: str
+
+    def __post_init__(self):
+        if self.name not in RESULT_KINDS:
+            raise TableError(f"unknown result kind {self.name}")
 
 
-def call_arguments(expr, opening):
-    """The argument list of the call whose "(" is at `opening`, without the parentheses."""
+TOKEN = re.compile(r"""
+    (?P<skip>\s+|//[^\n]*|/\*.*?\*/)
+  | (?P<string>"(?:[^"\\\n]|\\.)*")
+  | (?P<number>\d+\.\d*(?:[eE][-+]?\d+)?|\d+(?:[eE][-+]?\d+)?)
+  | (?P<name>[A-Za-z_]\w*(?:::[A-Za-z_]\w*)*)
+  | (?P<punct>\S)
+""", re.X | re.S)
+
+
+def tokens(text):
+    out = []
+    for m in TOKEN.finditer(text):
+        if m.lastgroup != "skip":
+            out.append((m.lastgroup, m.group()))
+    return out
+
+
+def number(text):
+    return float(text) if any(c in text for c in ".eE") else int(text)
+
+
+def literal(kind, text):
+    if kind == "number":
+        return number(text)
+    if kind == "name" and text in ("true", "false"):
+        return text == "true"
+    return None
+
+
+def skip_balanced(toks, i, open_, close):
+    """The index past the bracket that closes the one at toks[i]."""
     depth = 0
-    for i in range(opening, len(expr)):
-        if expr[i] == "(":
+    for j in range(i, len(toks)):
+        if toks[j][1] == open_:
             depth += 1
-        elif expr[i] == ")":
+        elif toks[j][1] == close:
             depth -= 1
             if depth == 0:
-                return expr[opening + 1:i]
-    raise ValueError(f"unbalanced call: {expr!r}")
+                return j + 1
+    raise TableError(f"unclosed {open_!r}")
 
 
-def template_call(expr):
-    """(callee, arguments) of an expression `callee<...>(arguments)`."""
-    m = re.match(r"\s*(\w+)\s*<", expr)
-    if not m:
-        raise ValueError(f"not a template call: {expr!r}")
-    depth, i = 0, m.end() - 1
-    while True:
-        depth += {"<": 1, ">": -1}.get(expr[i], 0)
+class FamilyFile:
+    """One family file: its constants, its helpers and its definitions, each unevaluated."""
+
+    def __init__(self, path):
+        self.path = path
+        self.toks = tokens(path.read_text(encoding="utf-8"))
+        self.constants = {}
+        self.helpers = {}  # name -> (parameter names, first token of the returned expression)
+        self.definitions = {}  # "sma_def" -> first token of its expression
+        t = self.toks
+        for i in range(len(t) - 5):
+            if t[i][1] == "constexpr" and t[i + 3][1] == "=" and t[i + 5][1] == ";" and t[i + 2][0] == "name":
+                value = literal(*t[i + 4])
+                if value is not None:
+                    # A name two places define differently is refused where it is used.
+                    known = self.constants.setdefault(t[i + 2][1], value)
+                    if known != value:
+                        self.constants[t[i + 2][1]] = AMBIGUOUS
+            if t[i][1] == "const" and t[i + 1][1] == "IndicatorDef" and t[i + 3][1] == "=":
+                self.definitions[t[i + 2][1]] = i + 4
+            if t[i][1] == "constexpr" and t[i + 1][1] == "IndicatorDef" and t[i + 3][1] == "(":
+                self._read_helper(i + 2)
+
+    def _read_helper(self, at):
+        t = self.toks
+        end = skip_balanced(t, at + 1, "(", ")")
+        # Each parameter's name is the last name before its comma.
+        names, last = [], None
+        for kind, text in t[at + 2:end]:
+            if text in (",", ")"):
+                names.append(last)
+            elif kind == "name":
+                last = text
+        if t[end][1] != "{" or t[end + 1][1] != "return":
+            raise TableError(f"{self.path.name}: helper {t[at][1]} is not one return statement")
+        self.helpers[t[at][1]] = (names, end + 2)
+
+    def evaluate(self, i, scope):
+        """The value of the expression at token i, and the index past it."""
+        kind, text = self.toks[i]
+        if kind == "string":
+            return text[1:-1], i + 1
+        if text == "-" and self.toks[i + 1][0] == "number":
+            return -number(self.toks[i + 1][1]), i + 2
+        value = literal(kind, text)
+        if value is not None:
+            return value, i + 1
+        if kind != "name":
+            raise TableError(f"{self.path.name}: unexpected {text!r}")
+        j = i + 1
+        if self.toks[j][1] == "<":
+            j = skip_balanced(self.toks, j, "<", ">")
+        if self.toks[j][1] == "(":
+            args, j = self._arguments(j, scope)
+            return self._call(text, args), j
+        if text in scope:
+            return scope[text], j
+        if text in self.constants:
+            if self.constants[text] is AMBIGUOUS:
+                raise TableError(f"{self.path.name}: {text} has more than one value")
+            return self.constants[text], j
+        if text.startswith("ResultKind::"):
+            return ResultKind(text.removeprefix("ResultKind::")), j
+        raise TableError(f"{self.path.name}: unknown name {text}")
+
+    def _arguments(self, i, scope):
+        args = []
         i += 1
-        if depth == 0:
-            break
-    opening = expr.index("(", i)
-    return m.group(1), split_top_level(call_arguments(expr, opening))
+        while self.toks[i][1] != ")":
+            value, i = self.evaluate(i, scope)
+            args.append(value)
+            if self.toks[i][1] == ",":
+                i += 1
+            elif self.toks[i][1] != ")":
+                raise TableError(f"{self.path.name}: unexpected {self.toks[i][1]!r} in an argument list")
+        return args, i + 1
 
-
-def constants(text):
-    """The file's `constexpr <type> kName = literal;` constants."""
-    return {name: literal(value) for name, value in
-            re.findall(r"constexpr\s+(?:int64_t|double|bool)\s+(k\w+)\s*=\s*([^;]+);", text)}
-
-
-def literal(token, named=None):
-    token = token.strip()
-    if named and token in named:
-        return named[token]
-    if token in ("true", "false"):
-        return token == "true"
-    if re.fullmatch(r"-?\d+", token):
-        return int(token)
-    return float(token)
-
-
-def helpers(text):
-    """Helpers of the file that return a definition: name -> (parameter names, `define` arguments)."""
-    found = {}
-    for m in re.finditer(r"constexpr\s+IndicatorDef\s+(\w+)\s*\(([^)]*)\)\s*\{\s*return\s+(.*?);\s*\}", text, re.S):
-        names = [p.split()[-1].lstrip("*&") for p in split_top_level(m.group(2))]
-        found[m.group(1)] = (names, template_call(m.group(3))[1])
-    return found
-
-
-def param_of(arg, named):
-    m = re.fullmatch(r"param::(\w+)\((.*)\)", arg, re.S)
-    if not m:
-        raise ValueError(f"not a parameter: {arg!r}")
-    kind, parts = m.group(1), split_top_level(m.group(2))
-    name = parts[0].strip('"')
-    default = literal(parts[1], named) if len(parts) > 1 else None
-    return Param(name, kind, default)
-
-
-def definition(family, name, text):
-    m = re.search(rf"const\s+IndicatorDef\s+{name}_def\s*=\s*(.*?);", text, re.S)
-    if not m:
-        raise ValueError(f"src/lib/{family}.cpp does not define {name}_def")
-    named = constants(text)
-    callee, args = template_call(m.group(1))
-    if callee != "define":
-        # A helper: its `define` arguments with its parameters replaced by this call's arguments.
-        names, body = helpers(text)[callee]
-        given = dict(zip(names, args))
-        # An identifier that is neither qualified (param::length) nor called stands for an argument.
-        args = [re.sub(r"(?<![:\w])\w+\b(?!\s*\()", lambda t: given.get(t.group(0), t.group(0)), a) for a in body]
-    class_name = args[0].strip('"')
-    result = re.fullmatch(r"ResultKind::(\w+)", args[1]).group(1)
-    return Definition(family, name, class_name, result, tuple(param_of(a, named) for a in args[2:]))
+    def _call(self, callee, args):
+        if callee.startswith("param::"):
+            kind = callee.removeprefix("param::")
+            if kind not in PARAM_KINDS or len(args) != (2 if kind in DEFAULTED_KINDS else 1):
+                raise TableError(f"{self.path.name}: {callee} with {len(args)} arguments")
+            return Param(args[0], kind, args[1] if kind in DEFAULTED_KINDS else None)
+        if callee == "define":
+            class_name, result, *params = args
+            if not isinstance(result, ResultKind) or not all(isinstance(p, Param) for p in params):
+                raise TableError(f"{self.path.name}: define of {class_name} is not (name, kind, params...)")
+            return class_name, result.name, tuple(params)
+        if callee in self.helpers:
+            names, body = self.helpers[callee]
+            if len(names) != len(args):
+                raise TableError(f"{self.path.name}: {callee} takes {len(names)} arguments")
+            value, _ = self.evaluate(body, dict(zip(names, args)))
+            return value
+        raise TableError(f"{self.path.name}: unknown function {callee}")
 
 
 def read_table(lib=LIB):
-    """Every definition, in registration order."""
-    listed = re.findall(r"^INDICATOR\((\w+),\s*(\w+)\)", (lib / "indicators.def").read_text(), re.M)
-    texts = {}
-    out = []
-    for family, name in listed:
-        if family not in texts:
-            texts[family] = without_comments((lib / f"{family}.cpp").read_text())
-        out.append(definition(family, name, texts[family]))
-    return out
+    """Every indicator of the list, in registration order."""
+    entries = re.findall(r"^INDICATOR\((\w+), (\w+)\)$", (lib / "indicators.def").read_text(encoding="utf-8"), re.M)
+    files = {}
+    table = []
+    for family, name in entries:
+        if family not in files:
+            files[family] = FamilyFile(lib / f"{family}.cpp")
+        source = files[family]
+        if f"{name}_def" not in source.definitions:
+            raise TableError(f"{family}.cpp defines no {name}_def")
+        (class_name, result, params), _ = source.evaluate(source.definitions[f"{name}_def"], {})
+        table.append(Indicator(family, name, class_name, result, params))
+    return table
