@@ -35,7 +35,7 @@ void Backtest::update_prices(const OhlcvBar& bar) {
   book_.set_fill_price(round_to_min_tick(on_close_ ? bar.close : bar.open, min_tick_));
 }
 
-FillSetup Backtest::fill_setup() const { return FillSetup{ctx_->bar_index, price_}; }
+FillSetup Backtest::fill_setup() const { return FillSetup{ctx_->bar_index, on_close_, price_}; }
 
 void Backtest::run_fills() {
   if (auto err = process_orders(book_, ledger_, fill_setup())) fail_runtime(err->text());
@@ -89,13 +89,12 @@ std::optional<double> Backtest::equity_pct_target(double p) {
 }
 
 void Backtest::signal(SignalSlot s) {
-  const uint64_t bar = ctx_->bar_index;
   switch (s.kind) {
-    case SignalKind::Size: book_.add(s.value, std::nullopt, bar); break;
+    case SignalKind::Size: book_.add(s.value, std::nullopt); break;
     case SignalKind::EquityPct:
-      if (auto target = equity_pct_target(s.value)) book_.add_target(*target, std::to_string(bar), bar);
+      if (auto target = equity_pct_target(s.value)) book_.add_target(*target, std::to_string(ctx_->bar_index));
       break;
-    case SignalKind::CloseAll: book_.add_close_all(bar); break;
+    case SignalKind::CloseAll: book_.add_close_all(); break;
     case SignalKind::Hold:
     case SignalKind::None: break;
   }

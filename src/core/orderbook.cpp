@@ -9,6 +9,9 @@ namespace kv {
 
 namespace {
 constexpr double kRoundingNudge = 2.220446049250313e-16;  // 2^-52, added whatever the sign
+// From 2^51 steps on, size / scale * scale can miss the step it came from, so a
+// rounded size would round to another one: such a size is its own step.
+constexpr double kWholeSteps = 2251799813685248.0;  // 2^51
 }
 
 double round_to_min_tick(double value, double min_tick) {
@@ -18,7 +21,9 @@ double round_to_min_tick(double value, double min_tick) {
 
 double round_contracts(double size, double min_qty, double scale) {
   if (std::isnan(min_qty) || !std::isfinite(scale) || scale == 0.0) return size;
-  return std::round(size * scale + kRoundingNudge) / scale;
+  const double steps = size * scale;
+  if (std::abs(steps) >= kWholeSteps && std::isfinite(steps)) return size;
+  return std::round(steps + kRoundingNudge) / scale;
 }
 
 bool validate_contracts(double size, double min_qty) { return std::isnan(min_qty) || std::abs(size) >= min_qty; }
@@ -37,27 +42,29 @@ std::string TradeError::text() const {
   return "TradeError";
 }
 
-const Order& OrderBook::add(double size, std::optional<std::string> tag, uint64_t placed_bar) {
-  pending_.push_back(Order{next_id_++, Order::Kind::Size, round_size(size), std::move(tag), placed_bar});
+const Order& OrderBook::add(double size, std::optional<std::string> tag) {
+  pending_.push_back(Order{next_id_++, Order::Kind::Size, round_size(size), std::move(tag), std::nullopt});
   return pending_.back();
 }
 
-const Order& OrderBook::add_close_all(uint64_t placed_bar) {
-  pending_.push_back(Order{next_id_++, Order::Kind::CloseAll, 0.0, std::nullopt, placed_bar});
+const Order& OrderBook::add_close_all() {
+  pending_.push_back(Order{next_id_++, Order::Kind::CloseAll, 0.0, std::nullopt, std::nullopt});
   return pending_.back();
 }
 
-const Order& OrderBook::add_target(double position, std::string tag, uint64_t placed_bar) {
-  pending_.push_back(Order{next_id_++, Order::Kind::Target, position, std::move(tag), placed_bar});
+const Order& OrderBook::add_target(double position, std::string tag) {
+  pending_.push_back(Order{next_id_++, Order::Kind::Target, position, std::move(tag), std::nullopt});
   return pending_.back();
+}
+
+void OrderBook::place_pending(const FillSetup& s) {
+  for (Order& o : pending_)
+    if (!o.placed_bar) o.placed_bar = order_bar_index(s);
 }
 
 double OrderBook::fill_size(const Order& order, double position) const {
-  switch (order.kind) {
-    case Order::Kind::Size: return order.size;
-    case Order::Kind::CloseAll: return round_size(-position);
-    case Order::Kind::Target: return round_size(round_contracts(order.size - position, min_qty_, target_scale_));
-  }
+  if (order.kind == Order::Kind::Target)
+    return round_size(round_contracts(order.size - position, min_qty_, target_scale_));
   return order.size;
 }
 
@@ -68,10 +75,16 @@ Order OrderBook::take_oldest() {
   return o;
 }
 
+uint64_t order_bar_index(const FillSetup& s) {
+  if (s.on_close || s.bar_index == 0) return s.bar_index;
+  return s.bar_index - 1;
+}
+
 namespace {
 
 TradeEvent fill_event(const OrderBook& book, const FillSetup& s, const Order& order) {
-  return TradeEvent{order.tag, order.placed_bar, s.bar_index, book.fill_price(), std::nullopt};
+  return TradeEvent{order.tag, order.placed_bar.value_or(order_bar_index(s)), s.bar_index, book.fill_price(),
+                    std::nullopt};
 }
 
 // The position is rounded as the book rounds its orders, so that it stays the
@@ -79,6 +92,17 @@ TradeEvent fill_event(const OrderBook& book, const FillSetup& s, const Order& or
 double position_at_step(const OrderBook& book, double position) {
   const double rounded = book.round_size(position);
   return rounded == 0.0 ? 0.0 : rounded;
+}
+
+// With a step, the position is set afresh from the open trades after every
+// order: a running total drifts from them by whole steps at billions of
+// contracts, where a float no longer holds a millionth. Without one, nothing
+// is rounded and the running total of the fills stands as they give it.
+void anchor_position(Ledger& ledger, const OrderBook& book) {
+  if (!book.rounds_sizes()) return;
+  double sum = 0.0;
+  for (const Trade& t : ledger.open_trades) sum += t.size;
+  ledger.position_size = position_at_step(book, sum);
 }
 
 // Walks the open trades from the oldest against one order: same-direction
@@ -93,22 +117,21 @@ std::optional<TradeError> offset_open_trades(Ledger& ledger, const OrderBook& bo
       ++i;
       continue;
     }
-    // Float sums put the sizes a few units in the last place off the book's
-    // step; a remainder that rounds to no size there is that error, not a
-    // trade: an order that closes everything must leave nothing open.
+    // What is left of a trade is rounded at the book's step, as the position
+    // is. Float sums put sizes a few units in the last place off that step; a
+    // remainder that rounds to no size there is that error, not a trade.
     const double new_size = book.round_size(trade.size + w);
-    if (std::abs(w) >= std::abs(trade.size) || book.rounds_to_zero(new_size)) {
+    if (std::abs(w) >= std::abs(trade.size) || new_size == 0.0) {
       Trade closed = std::move(trade);
       ledger.open_trades.erase(ledger.open_trades.begin() + static_cast<std::ptrdiff_t>(i));
-      // What is left of the order stays on the book's step, like the trades it
-      // opens or cuts and the position they add up to.
-      w = book.round_size(w + closed.size);
+      w = w + closed.size;
+      if (book.rounds_to_zero(w)) w = 0.0;
       if (auto err = close_trade(ledger, book, s, std::move(closed), order)) return err;
     } else {
       if (std::isnan(new_size)) return TradeError::invalid_trade_size(new_size);
       trade.size = new_size;
       Trade part = trade;
-      part.size = signum(new_size) * std::abs(w);
+      part.size = signum(new_size) * std::abs(book.round_size(w));
       w = 0.0;
       if (auto err = close_trade(ledger, book, s, std::move(part), order)) return err;
     }
@@ -116,7 +139,7 @@ std::optional<TradeError> offset_open_trades(Ledger& ledger, const OrderBook& bo
   return std::nullopt;
 }
 
-// True when the order brings a position held by trades that it all offsets to zero.
+// True when a size brings a position held by trades that it all offsets to zero.
 // Walked trade by trade, the float sums of the sizes would leave a residue of a few
 // units in the last place as a trade of its own when sizes are not rounded.
 bool flattens(const Ledger& ledger, const OrderBook& book, double size) {
@@ -138,7 +161,7 @@ std::optional<TradeError> close_all_trades(Ledger& ledger, const OrderBook& book
   return std::nullopt;
 }
 
-std::optional<TradeError> fill_order(Ledger& ledger, const OrderBook& book, const FillSetup& s, const Order& order) {
+std::optional<TradeError> fill_sized(Ledger& ledger, const OrderBook& book, const FillSetup& s, const Order& order) {
   double w = book.fill_size(order, ledger.position_size);
   // An infinite size, given or overflowed in the rounding, would close every
   // opposite trade before it failed: refuse it first.
@@ -147,18 +170,31 @@ std::optional<TradeError> fill_order(Ledger& ledger, const OrderBook& book, cons
   if (w != 0.0) {
     if (auto err = offset_open_trades(ledger, book, s, order, w)) return err;
   }
+  // Whether the leftover may open a trade is judged before it is rounded: a
+  // leftover that float noise put a hair below min_qty opens nothing.
   if (w != 0.0 && validate_contracts(w, book.min_qty())) {
     if (std::isnan(w)) return TradeError::invalid_trade_size(w);
-    const double position = position_at_step(book, w + ledger.position_size);
+    const double size = book.round_size(w);
+    const double position = position_at_step(book, size + ledger.position_size);
     if (!std::isfinite(position)) return TradeError::invalid_trade_size(position);
+    if (size == 0.0) return std::nullopt;
     Trade opened;
     opened.entry = fill_event(book, s, order);
-    opened.size = w;
+    opened.size = size;
     opened.pnl = kNaN;  // set by the revaluation of this pass
     ledger.position_size = position;
     ledger.open_trades.push_back(std::move(opened));
   }
   return std::nullopt;
+}
+
+// A Close_all closes every open trade whole, so nothing is left open however
+// the sizes round; the other orders are sized and walked against the trades.
+std::optional<TradeError> fill_order(Ledger& ledger, const OrderBook& book, const FillSetup& s, const Order& order) {
+  auto err = order.kind == Order::Kind::CloseAll ? close_all_trades(ledger, book, s, order)
+                                                 : fill_sized(ledger, book, s, order);
+  anchor_position(ledger, book);
+  return err;
 }
 
 std::optional<TradeError> revalue(Ledger& ledger, double price) {
@@ -194,6 +230,7 @@ std::optional<TradeError> close_trade(Ledger& ledger, const OrderBook& book, con
 }
 
 std::optional<TradeError> process_orders(OrderBook& book, Ledger& ledger, const FillSetup& s) {
+  book.place_pending(s);
   // A missing fill price would book trades at NaN: keep the orders for a bar with a known price.
   if (!std::isnan(book.fill_price())) {
     while (!book.empty()) {

@@ -1,6 +1,7 @@
 #pragma once
 // Pending orders, the rounding of prices and sizes, and the fill rules that
 // turn orders into trades against the open position.
+#include <cmath>
 #include <cstdint>
 #include <deque>
 #include <optional>
@@ -17,7 +18,9 @@ double round_to_min_tick(double value, double min_tick);
 // Rounds to 1 / scale of a contract, to the nearest step after a nudge of 2^-52
 // toward plus infinity whatever the sign: -1.5e-6 becomes -1e-6 at a millionth.
 // Unrounded when min_qty is NaN, and when the scale cannot serve as one (NaN,
-// zero or infinite), which would turn every size into NaN.
+// zero or infinite), which would turn every size into NaN. A size of 2^51
+// steps or more is left as it is, so that rounding a rounded size changes
+// nothing; one whose steps overflow becomes an infinity.
 double round_contracts(double size, double min_qty, double scale);
 // Whether a size may open a trade.
 bool validate_contracts(double size, double min_qty);
@@ -48,8 +51,23 @@ struct Order {
   Kind kind = Kind::Size;
   double size = 0.0;  // a Size's rounded size, a Target's position; unused by CloseAll
   std::optional<std::string> tag;  // becomes the id of the trade events this order fills
-  uint64_t placed_bar = 0;         // the cursor's bar when the order was taken in
+  // The bar on which the order counts as placed: set by the first fill pass
+  // after its intake, also when that pass has no price to fill it at, so an
+  // order that waits for a price keeps the bar it would have filled from.
+  std::optional<uint64_t> placed_bar;
 };
+
+// What a fill pass needs to know of the bar.
+struct FillSetup {
+  uint64_t bar_index = 0;
+  bool on_close = false;  // orders fill at the bar close
+  double price = kNaN;    // values the open trades
+};
+
+// The bar on which an order first met by a pass of `s` counts as placed: the
+// bar before at the open, this bar at the close. An order filled at the open of
+// bar 0 was placed before any bar: it counts as bar 0.
+uint64_t order_bar_index(const FillSetup& s);
 
 // Orders wait here from their intake until the next fill pass, oldest first.
 // Nothing looks an order up by id, so the queue holds the orders themselves.
@@ -62,17 +80,21 @@ class OrderBook {
       : min_qty_(min_qty), target_scale_(target_scale), debug_(debug) {}
 
   // Queues an order with the next id: a size rounded by round_size, a close of
-  // the whole position, or a position to reach.
-  const Order& add(double size, std::optional<std::string> tag, uint64_t placed_bar);
-  const Order& add_close_all(uint64_t placed_bar);
-  const Order& add_target(double position, std::string tag, uint64_t placed_bar);
-  // The signed size an order fills with, given the position when it fills.
+  // every open trade, or a position to reach.
+  const Order& add(double size, std::optional<std::string> tag);
+  const Order& add_close_all();
+  const Order& add_target(double position, std::string tag);
+  // Gives every pending order that has none the bar it counts as placed on.
+  void place_pending(const FillSetup& s);
+  // The signed size a Size or Target order fills with, given the position when it fills.
   double fill_size(const Order& order, double position) const;
   // A size to 1 / kSizeFactor of a contract. The position is rounded this way
   // too: it is the sum of trades made from these sizes, and a coarser step
   // would part it from them.
   double round_size(double size) const { return round_contracts(size, min_qty_, kSizeFactor); }
-  // Never true while sizes are not rounded (min_qty NaN), except for zero itself.
+  // Sizes are not rounded while min_qty is NaN.
+  bool rounds_sizes() const { return !std::isnan(min_qty_); }
+  // Never true while sizes are not rounded, except for zero itself.
   bool rounds_to_zero(double size) const { return round_size(size) == 0.0; }
   bool empty() const { return pending_.empty(); }
   size_t pending_count() const { return pending_.size(); }
@@ -105,12 +127,6 @@ struct Ledger {
   uint64_t losing_trades = 0;
 };
 
-// What a fill pass needs to know of the bar.
-struct FillSetup {
-  uint64_t bar_index = 0;
-  double price = kNaN;  // values the open trades
-};
-
 // Gives an open trade its exit at the fill price and books it.
 std::optional<TradeError> close_trade(Ledger& ledger, const OrderBook& book, const FillSetup& s, Trade trade,
                                       const Order& order);
@@ -118,8 +134,8 @@ std::optional<TradeError> close_trade(Ledger& ledger, const OrderBook& book, con
 // Fills every pending order at the book's fill price, then revalues the open
 // trades at `s.price` into `ledger.open_profit`. While the fill price is missing
 // the orders stay queued for a later bar; the revaluation still runs.
-// A size that is NaN where it meets a trade or opens one, or that is not
-// finite at all, fails with InvalidTradeSize before the order changes anything:
+// A size that is NaN where it meets a trade or opens one, or that is infinite,
+// fails with InvalidTradeSize before the order changes anything:
 // the failing order is lost, later orders stay queued and the revaluation does
 // not run.
 std::optional<TradeError> process_orders(OrderBook& book, Ledger& ledger, const FillSetup& s);

@@ -22,7 +22,7 @@ std::vector<double> sizes(const std::deque<Trade>& trades) {
 // One fill pass at `fill` on bar `bar`, valuing the open trades at `fill` too.
 std::optional<TradeError> pass(OrderBook& book, Ledger& ledger, uint64_t bar, double fill) {
   book.set_fill_price(fill);
-  auto err = process_orders(book, ledger, FillSetup{bar, fill});
+  auto err = process_orders(book, ledger, FillSetup{bar, false, fill});
   if (!err) test::expect_ledger_invariants(ledger);
   return err;
 }
@@ -43,11 +43,11 @@ TEST_P(FillWalk, ClosesOldestFirstAndOpensTheLeftover) {
   const auto& c = GetParam();
   OrderBook book(c.min_qty, kNaN, false);
   Ledger ledger;
-  for (double s : c.opened) book.add(s, std::nullopt, 0);
+  for (double s : c.opened) book.add(s, std::nullopt);
   ASSERT_FALSE(pass(book, ledger, 1, 100.0));
   ASSERT_EQ(ledger.open_trades.size(), c.opened.size());
 
-  book.add(c.order, "2", 1);
+  book.add(c.order, "2");
   ASSERT_FALSE(pass(book, ledger, 2, 110.0));
   EXPECT_TRUE(book.empty());
   EXPECT_EQ(sizes(ledger.open_trades), c.open_after);
@@ -96,9 +96,9 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(FillWalk, TradeClosedAtItsEntryPriceIsALoss) {
   OrderBook book(kNaN, kNaN, false);
   Ledger ledger;
-  book.add(1.0, std::nullopt, 0);
+  book.add(1.0, std::nullopt);
   ASSERT_FALSE(pass(book, ledger, 1, 100.0));
-  book.add(-1.0, std::nullopt, 0);
+  book.add(-1.0, std::nullopt);
   ASSERT_FALSE(pass(book, ledger, 2, 100.0));
   EXPECT_EQ(ledger.losing_trades, 1u);
   EXPECT_EQ(ledger.winning_trades, 0u);
@@ -108,8 +108,8 @@ TEST(FillWalk, TradeClosedAtItsEntryPriceIsALoss) {
 TEST(FillWalk, NanLeftoverWithoutMinQtyFailsAndKeepsLaterOrders) {
   OrderBook book(kNaN, kNaN, false);
   Ledger ledger;
-  book.add(kNaN, std::nullopt, 0);
-  book.add(1.0, std::nullopt, 0);
+  book.add(kNaN, std::nullopt);
+  book.add(1.0, std::nullopt);
   auto err = pass(book, ledger, 1, 100.0);
   ASSERT_TRUE(err);
   EXPECT_EQ(err->text(), "InvalidTradeSize(NaN)");
@@ -120,7 +120,7 @@ TEST(FillWalk, NanLeftoverWithoutMinQtyFailsAndKeepsLaterOrders) {
 TEST(FillWalk, NanLeftoverWithMinQtyIsDropped) {
   OrderBook book(1.0, kNaN, false);
   Ledger ledger;
-  book.add(kNaN, std::nullopt, 0);
+  book.add(kNaN, std::nullopt);
   EXPECT_FALSE(pass(book, ledger, 1, 100.0));
   EXPECT_TRUE(ledger.open_trades.empty());
   EXPECT_EQ(ledger.position_size, 0.0);
@@ -129,12 +129,12 @@ TEST(FillWalk, NanLeftoverWithMinQtyIsDropped) {
 TEST(FillWalk, NanOrderMeetingATradeFailsWithoutRevaluing) {
   OrderBook book(1.0, kNaN, false);
   Ledger ledger;
-  book.add(2.0, std::nullopt, 0);
+  book.add(2.0, std::nullopt);
   ASSERT_FALSE(pass(book, ledger, 1, 100.0));
   const double open_profit = ledger.open_profit;
-  book.add(kNaN, std::nullopt, 0);
+  book.add(kNaN, std::nullopt);
   book.set_fill_price(120.0);
-  auto err = process_orders(book, ledger, FillSetup{2, 120.0});
+  auto err = process_orders(book, ledger, FillSetup{2, false, 120.0});
   ASSERT_TRUE(err);
   EXPECT_EQ(err->text(), "InvalidTradeSize(NaN)");
   EXPECT_EQ(sizes(ledger.open_trades), std::vector<double>{2.0});
@@ -145,11 +145,11 @@ TEST(FillWalk, NanOrderMeetingATradeFailsWithoutRevaluing) {
 TEST(FillWalk, MissingFillPriceKeepsOrdersPendingAndStillRevalues) {
   OrderBook book(kNaN, kNaN, false);
   Ledger ledger;
-  book.add(2.0, std::nullopt, 0);
+  book.add(2.0, std::nullopt);
   ASSERT_FALSE(pass(book, ledger, 1, 100.0));
-  book.add(-2.0, std::nullopt, 0);
+  book.add(-2.0, std::nullopt);
   book.set_fill_price(kNaN);
-  ASSERT_FALSE(process_orders(book, ledger, FillSetup{2, 104.0}));
+  ASSERT_FALSE(process_orders(book, ledger, FillSetup{2, false, 104.0}));
   EXPECT_EQ(book.pending_count(), 1u);
   EXPECT_TRUE(ledger.closed_trades.empty());
   EXPECT_EQ(ledger.open_profit, 8.0);
@@ -163,9 +163,9 @@ TEST(FillWalk, MissingFillPriceKeepsOrdersPendingAndStillRevalues) {
 TEST(FillWalk, MissingValuationPriceGivesMissingOpenProfit) {
   OrderBook book(kNaN, kNaN, false);
   Ledger ledger;
-  book.add(1.0, std::nullopt, 0);
+  book.add(1.0, std::nullopt);
   ASSERT_FALSE(pass(book, ledger, 1, 100.0));
-  ASSERT_FALSE(process_orders(book, ledger, FillSetup{2, kNaN}));
+  ASSERT_FALSE(process_orders(book, ledger, FillSetup{2, false, kNaN}));
   EXPECT_TRUE(std::isnan(ledger.open_profit));
   EXPECT_TRUE(std::isnan(ledger.open_trades[0].pnl));
 }
@@ -173,50 +173,82 @@ TEST(FillWalk, MissingValuationPriceGivesMissingOpenProfit) {
 TEST(FillWalk, PositionStaysANumberWhenThePriceScaleIsMissing) {
   OrderBook book(0.001, kNaN, false);
   Ledger ledger;
-  book.add(1.5, std::nullopt, 0);
+  book.add(1.5, std::nullopt);
   ASSERT_FALSE(pass(book, ledger, 1, 100.0));
   EXPECT_EQ(ledger.position_size, 1.5);
-  book.add(-0.5, std::nullopt, 0);
+  book.add(-0.5, std::nullopt);
   ASSERT_FALSE(pass(book, ledger, 2, 100.0));
   EXPECT_EQ(ledger.position_size, 1.0);
 }
 
-TEST(OrderBarIndex, EventsRecordTheBarTheOrderWasTakenInOn) {
+TEST(OrderBarIndex, FillAtTheOpenCountsThePreviousBar) {
+  EXPECT_EQ(order_bar_index(FillSetup{5, false}), 4u);
+  EXPECT_EQ(order_bar_index(FillSetup{5, true}), 5u);
+  // an order sent before the first bar and filled at its open has no earlier bar
+  EXPECT_EQ(order_bar_index(FillSetup{0, false}), 0u);
+  EXPECT_EQ(order_bar_index(FillSetup{0, true}), 0u);
+}
+
+TEST(OrderBarIndex, AnOrderThatWaitsForAPriceKeepsTheBarOfTheFirstPass) {
   OrderBook book(kNaN, kNaN, false);
   Ledger ledger;
-  book.add(1.0, std::nullopt, 2);  // waited for a usable price until bar 5
+  book.add(1.0, std::nullopt);
+  ASSERT_FALSE(pass(book, ledger, 3, kNaN));  // no open on bar 3: placed on bar 2, not filled
+  ASSERT_EQ(book.pending_count(), 1u);
+  book.add(-1.0, std::nullopt);
   ASSERT_FALSE(pass(book, ledger, 5, 100.0));
-  book.add(-1.0, std::nullopt, 5);
-  ASSERT_FALSE(pass(book, ledger, 5, 100.0));  // filled on the bar it was placed on
-  const TradeEvent& entry = *ledger.closed_trades.at(0).entry;
-  const TradeEvent& exit = *ledger.closed_trades.at(0).exit;
+  ASSERT_EQ(ledger.closed_trades.size(), 1u);
+  const TradeEvent& entry = *ledger.closed_trades[0].entry;
+  const TradeEvent& exit = *ledger.closed_trades[0].exit;
   EXPECT_EQ(entry.order_bar_index, 2u);
   EXPECT_EQ(entry.fill_bar_index, 5u);
-  EXPECT_EQ(exit.order_bar_index, 5u);
+  EXPECT_EQ(exit.order_bar_index, 4u);
   EXPECT_EQ(exit.fill_bar_index, 5u);
 }
 
-TEST(FillSize, CloseAllAndTargetsAreSizedAgainstThePositionWhenTheyFill) {
+TEST(FillSize, TargetsAreSizedAgainstThePositionWhenTheyFill) {
   OrderBook book(0.001, 100.0, false);
-  book.add(1.5, std::nullopt, 0);
-  book.add_close_all(0);
-  book.add_target(2.0, "0", 0);
+  book.add(1.5, std::nullopt);
+  book.add_target(2.0, "0");
   const auto& orders = book.pending();
   EXPECT_EQ(book.fill_size(orders[0], 7.0), 1.5);
-  EXPECT_EQ(book.fill_size(orders[1], 1.5), -1.5);
-  EXPECT_EQ(book.fill_size(orders[1], 0.0), 0.0);
-  EXPECT_EQ(book.fill_size(orders[2], 0.5), 1.5);
-  EXPECT_EQ(book.fill_size(orders[2], 2.004), 0.0);  // within half a step of the price scale
+  EXPECT_EQ(book.fill_size(orders[1], 0.5), 1.5);
+  EXPECT_EQ(book.fill_size(orders[1], 2.004), 0.0);  // within half a step of the price scale
+}
+
+TEST(FillWalk, CloseAllClosesEveryOpenTradeWhateverTheSizes) {
+  OrderBook book(0.000001, kNaN, false);
+  Ledger ledger;
+  book.add(4376932604.661738, std::nullopt);  // a millionth is below this size's float resolution
+  book.add(0.06, std::nullopt);
+  ASSERT_FALSE(pass(book, ledger, 1, 100.0));
+  book.add_close_all();
+  ASSERT_FALSE(pass(book, ledger, 2, 100.0));
+  EXPECT_TRUE(ledger.open_trades.empty());
+  EXPECT_EQ(ledger.closed_trades.size(), 2u);
+  EXPECT_EQ(ledger.position_size, 0.0);
+}
+
+TEST(FillWalk, BillionsOfContractsKeepThePositionOnTheTrades) {
+  OrderBook book(0.000001, kNaN, false);
+  Ledger ledger;
+  for (double size : {1e10, 0.06, -1e10}) {
+    book.add(size, std::nullopt);
+    ASSERT_FALSE(pass(book, ledger, 1, 100.0));
+  }
+  ASSERT_EQ(ledger.open_trades.size(), 1u);
+  EXPECT_EQ(ledger.open_trades[0].size, 0.06);
+  EXPECT_EQ(ledger.position_size, 0.06);
 }
 
 TEST(FillWalk, InfiniteSizesFailBeforeTheyCloseAnything) {
   for (double size : {kInf, -kInf, 1e303, -1e303}) {  // the last two overflow in the rounding
     OrderBook book(0.001, kNaN, false);
     Ledger ledger;
-    book.add(1.0, std::nullopt, 0);
+    book.add(1.0, std::nullopt);
     ASSERT_FALSE(pass(book, ledger, 1, 100.0));
-    book.add(size, std::nullopt, 1);
-    auto err = process_orders(book, ledger, FillSetup{2, 100.0});
+    book.add(size, std::nullopt);
+    auto err = process_orders(book, ledger, FillSetup{2, false, 100.0});
     ASSERT_TRUE(err) << size;
     EXPECT_EQ(err->text(), size > 0 ? "InvalidTradeSize(inf)" : "InvalidTradeSize(-inf)");
     EXPECT_EQ(ledger.open_trades.size(), 1u);
@@ -228,8 +260,8 @@ TEST(FillWalk, InfiniteSizesFailBeforeTheyCloseAnything) {
 TEST(FillWalk, APositionThatWouldOverflowOpensNoTrade) {
   OrderBook book(kNaN, kNaN, false);  // sizes unrounded, so only the sum overflows
   Ledger ledger;
-  book.add(1e308, std::nullopt, 0);
-  book.add(1e308, std::nullopt, 0);
+  book.add(1e308, std::nullopt);
+  book.add(1e308, std::nullopt);
   auto err = pass(book, ledger, 1, 100.0);
   ASSERT_TRUE(err);
   EXPECT_EQ(err->text(), "InvalidTradeSize(inf)");
@@ -240,9 +272,9 @@ TEST(FillWalk, APositionThatWouldOverflowOpensNoTrade) {
 TEST(FillWalk, APartialCloseRoundsTheRemainderAsThePosition) {
   OrderBook book(1e-8, kNaN, false);
   Ledger ledger;
-  book.add(12345678901.0, std::nullopt, 0);
+  book.add(12345678901.0, std::nullopt);
   ASSERT_FALSE(pass(book, ledger, 1, 100.0));
-  book.add(-12345678879.3, std::nullopt, 1);
+  book.add(-12345678879.3, std::nullopt);
   ASSERT_FALSE(pass(book, ledger, 2, 100.0));
   ASSERT_EQ(ledger.open_trades.size(), 1u);
   EXPECT_EQ(ledger.open_trades[0].size, ledger.position_size);
@@ -253,7 +285,7 @@ TEST(FillWalk, AFlatPositionIsPositiveZero) {
   OrderBook book(0.0001, kNaN, false);  // ETH_USD's quantity step
   Ledger ledger;
   for (double size : {-6e-7, 0.0015, -1.5e-6, -0.0015}) {
-    book.add(size, std::nullopt, 0);
+    book.add(size, std::nullopt);
     ASSERT_FALSE(pass(book, ledger, 1, 100.0));
   }
   EXPECT_EQ(ledger.position_size, 0.0);

@@ -95,8 +95,8 @@ TEST(TradeErrorText, NamesTheVariant) {
 
 TEST(OrderBookIntake, NumbersOrdersAndRoundsTheirSize) {
   OrderBook book(0.001, kNaN, false);
-  EXPECT_EQ(book.add(5e-7, std::nullopt, 0).id, 0u);
-  EXPECT_EQ(book.add(1.0, "3", 0).id, 1u);
+  EXPECT_EQ(book.add(5e-7, std::nullopt).id, 0u);
+  EXPECT_EQ(book.add(1.0, "3").id, 1u);
   ASSERT_EQ(book.pending_count(), 2u);
   EXPECT_EQ(book.pending()[0].size, 1e-6);
   EXPECT_EQ(book.pending()[1].tag, "3");

@@ -180,3 +180,49 @@ def test_a_flat_position_is_positive_zero():
     bt = backtest(flat([100.0] * 5), kc.Sym.ETH_USD())
     bt.signal_list([S.Size(-6e-7), S.Size(0.0015), S.Size(-1.5e-6), S.Size(-0.0015), S.Hold()])
     assert bt.position_size == 0.0 and math.copysign(1.0, bt.position_size) == 1.0
+
+
+@pytest.mark.parametrize("make_sym, first, second", [
+    (kc.Sym.BTC_USD, 5e-6, -6e-6),      # leftover -9.999999999999997e-07 against min_qty 1e-6
+    (kc.Sym.ETH_USD, -0.0004, 0.0005),  # 9.999999999999999e-05 against 1e-4
+    (kc.Sym.SOL_USD, 0.008, -0.009),    # -0.0009999999999999992 against 1e-3
+], ids=["BTC_USD", "ETH_USD", "SOL_USD"])
+def test_a_flip_whose_leftover_falls_short_of_min_qty_by_float_noise_opens_nothing(make_sym, first, second):
+    bt = backtest(flat([100.0] * 3), make_sym())
+    bt.signal_list([S.Size(first), S.Size(second), S.Hold()])
+    assert [t.size for t in bt.closed_trades] == [first]
+    assert bt.open_trades == [] and bt.position_size == 0.0
+
+
+BILLIONS = 4376932604.661738  # above 2**51 millionths, where a millionth step no longer round-trips
+
+
+@pytest.mark.parametrize("make_sym", [kc.Sym.BTC_USD, kc.Sym.ETH_USD], ids=["BTC_USD", "ETH_USD"])
+def test_close_all_flattens_a_position_of_billions_of_contracts(make_sym):
+    bt = backtest(flat([100.0] * 4), make_sym())
+    bt.signal_list([S.Size(BILLIONS), S.Close_all(), S.Hold()])
+    assert bt.open_trades == [] and bt.position_size == 0.0
+
+
+@pytest.mark.parametrize("sizes", [
+    [BILLIONS],
+    [1e10, 0.06, -1e10],              # a float of 1e10 holds no millionth: 0.06 must stay 0.06
+    [1e10, 0.06, -1e10, -0.06],
+], ids=["one_trade", "beside_a_closed_large_trade", "after_closing_what_was_left"])
+def test_the_position_is_the_sum_of_the_open_trades_at_billions_of_contracts(sizes):
+    bt = backtest(flat([100.0] * (len(sizes) + 1)), kc.Sym.BTC_USD())
+    bt.signal_list([S.Size(x) for x in sizes] + [S.Hold()])
+    assert bt.position_size == sum(t.size for t in bt.open_trades)
+
+
+def test_an_order_given_after_the_close_pass_counts_as_placed_on_its_fill_bar():
+    # With orders filling at the close, an order decided once the bar has closed fills at the next close
+    # without waiting; the exported script places it on that bar, so the record must name that bar too.
+    bt = backtest([(100.0, 100.0 + i) for i in range(4)], kc.Sym.BTC_USD(), process_orders_on_close=True)
+    for s in [S.Size(1.0), S.Size(-1.0), S.Hold()]:
+        next(bt)
+        bt.on_bar_close()
+        bt.signal(s)
+    (t,) = bt.closed_trades
+    assert (t.entry.order_bar_index, t.entry.fill_bar_index) == (1, 1)
+    assert (t.exit.order_bar_index, t.exit.fill_bar_index) == (2, 2)

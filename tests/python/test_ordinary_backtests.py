@@ -1,9 +1,10 @@
 """Everyday backtests give what they gave when recorded: trades, sizes, prices, bar indices, equity.
 
-Since the record was made, what is left of a trade after a partial close, and what is left of an order
-after the trades it closed, are rounded at the order book's step (a millionth of a contract), as the
-position is. So a size may be the recorded one rounded at that step, its profit and the equity move with
-it by float noise, and a flat position is 0.0 where -0.0 was recorded. Everything else is exact.
+Since the record was made, the sizes that fills give to trades (what is left of a trade after a partial
+close, the part closed off it, the leftover of an order that opens a trade) are rounded at the order
+book's step, a millionth of a contract, as the position is. So a size may be the recorded one rounded at
+that step, its profit and the equity move with it by float noise, and a flat position is 0.0 where -0.0
+was recorded. Everything else is exact, and bit for bit under the instrument that rounds nothing.
 """
 import json
 import math
