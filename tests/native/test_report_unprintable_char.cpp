@@ -23,7 +23,7 @@ constexpr CodeRange kRanges[] = {
 #include "core/report/unprintable_chars.inc"
 };
 
-bool unprintable(uint32_t cp) { return report::is_unprintable_char(static_cast<char32_t>(cp)); }
+bool unprintable(uint32_t cp) { return report::is_python_unprintable(static_cast<char32_t>(cp)); }
 
 TEST(ReportUnprintableChar, EveryRangeEdgeIsFoundAndItsNeighboursAreNot) {
   for (const CodeRange r : kRanges) {
