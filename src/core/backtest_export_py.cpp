@@ -29,12 +29,8 @@ void flush_python_stdout() {
   if (!borrowed) return;
   if (borrowed == Py_None) fail_system(EBADF);
   const Ref out = Ref::borrow(borrowed);  // flush may replace sys.stdout
-  const Ref flush = Ref::steal(PyObject_GetAttrString(out.get(), "flush"));
-  if (!flush) {
-    if (!PyErr_ExceptionMatches(PyExc_AttributeError)) throw py::PyErrorSet{};
-    PyErr_Clear();
-    return;
-  }
+  const Ref flush = py::attr_if_any(out.get(), "flush");
+  if (!flush) return;
   Ref::check(PyObject_CallNoArgs(flush.get()));
 }
 

@@ -13,15 +13,37 @@ using py::Args;
 using py::Ref;
 using Engine = py::ExclusiveRef<PyBacktest>;
 
+// A constructor parameter declared once with its default: the value a
+// left-out argument takes, and the text the signature shows for it.
+template <class T>
+struct Defaulted {
+  const char* name;
+  T fallback;
+};
+
+constexpr Defaulted<double> kInitialCapital{"initial_capital", 1000.0};
+constexpr Defaulted<bool> kProcessOrdersOnClose{"process_orders_on_close", false};
+constexpr Defaulted<bool> kDebug{"debug", false};  // kept on purpose: accepted and stored, it changes nothing
+
 // Defaults apply only to left-out arguments; None is refused like any other wrong type.
-double f64_or(const Args& a, int i, double fallback) { return a.raw(i) ? a.f64(i) : fallback; }
-bool bool_or(const Args& a, int i, bool fallback) { return a.raw(i) ? a.boolean(i) : fallback; }
+double read(const Args& a, int i, const Defaulted<double>& p) { return a.raw(i) ? a.f64(i) : p.fallback; }
+bool read(const Args& a, int i, const Defaulted<bool>& p) { return a.raw(i) ? a.boolean(i) : p.fallback; }
+
+Ref to_py(double v) { return py::from_f64(v); }
+Ref to_py(bool v) { return py::from_bool(v); }
+
+// "initial_capital=1000.0": the default as Python's repr writes it.
+template <class T>
+py::Param shown(const Defaulted<T>& p) {
+  const Ref text = Ref::check(PyObject_Repr(to_py(p.fallback).get()));
+  return {p.name, py::lasting_text(py::to_text(text.get()))};
+}
 
 Ref backtest_new(PyTypeObject*, const Args& a) {
   PyCtx ctx = a.convert(0, [](PyObject* o) { return py::copy_of<PyCtx>(o, "Ctx"); });
-  const double capital = f64_or(a, 1, 1000.0);
-  const bool on_close = bool_or(a, 2, false);
-  const bool debug = bool_or(a, 3, false);  // kept on purpose: accepted and stored, it changes nothing
+  const double capital = read(a, 1, kInitialCapital);
+  const bool on_close = read(a, 2, kProcessOrdersOnClose);
+  const bool debug = read(a, 3, kDebug);
   SharedCtx record = ctx.ctx;
   return py::wrap(PyBacktest{Backtest(std::move(record), capital, on_close, debug), std::move(ctx)});
 }
@@ -116,8 +138,7 @@ PyTypeObject* backtest_type() {
   if (auto* type = py::type_of<PyBacktest>()) return type;
   trade_type();
   py::TypeBuilder b("kelvane_core.Backtest");
-  b.constructor<&backtest_new>(
-       {"ctx", {"initial_capital", "1000.0"}, {"process_orders_on_close", "False"}, {"debug", "False"}})
+  b.constructor<&backtest_new>({"ctx", shown(kInitialCapital), shown(kProcessOrdersOnClose), shown(kDebug)})
       .methods({
           py::method<&on_bar_open>("on_bar_open"),
           py::method<&on_bar_close>("on_bar_close"),

@@ -1,9 +1,11 @@
 // Python classes Ctx and CtxSkip.
+#include "core/ctx_py.hpp"
+
 #include "core/types_py.hpp"
 
 namespace kv {
 
-SharedCtx PyCtx::from_py(PyObject* obj) {
+SharedCtx ctx_record_of(PyObject* obj) {
   py::instance<PyCtx>(obj, "Ctx");
   py::SharedRef<PyCtx> c(obj);
   return c->ctx;

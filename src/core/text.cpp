@@ -83,7 +83,7 @@ std::string debug_quoted(std::string_view s) {
       case '\n': out += "\\n"; break;
       case 0: out += "\\0"; break;
       default:
-        if (utf8::is_unprintable(d.cp))
+        if (utf8::is_control_or_invisible(d.cp))
           utf8::append_escape(out, d.cp);
         else
           utf8::append(out, d.cp);

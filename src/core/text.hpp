@@ -11,7 +11,8 @@ namespace kv {
 std::string debug_float(double v);
 // Shortest decimal without exponent, no point when integral ("NaN", "inf").
 std::string plain_float(double v);
-// A double-quoted text with backslash escapes and \u{..} for unprintables.
+// A double-quoted text with backslash escapes and \u{..} for the controls and
+// invisible characters (utf8::is_control_or_invisible).
 std::string debug_quoted(std::string_view utf8);
 // "None" or "Some(<quoted>)".
 std::string debug_optional_text(const std::optional<std::string>& v);

@@ -19,9 +19,6 @@ struct PyOhlcv {
 struct PyCtx {
   SharedCtx ctx;
   ArcOhlcv ohlcv;
-  // Reads a Python object handed to another module as a Ctx: type check,
-  // thread check, and a new handle on its record.
-  static SharedCtx from_py(PyObject* obj);
 };
 
 inline constexpr const char* kPyCtxTypeName = "kelvane_core::ctx_py::PyCtx";

@@ -59,7 +59,7 @@ void append_escape(std::string& out, char32_t cp) {
   out += buf;
 }
 
-bool is_unprintable(char32_t cp) {
+bool is_control_or_invisible(char32_t cp) {
   return cp < 0x20 || in(cp, 0x7F, 0x9F) || in(cp, 0x2028, 0x2029) || in(cp, 0x200B, 0x200F) || cp == 0xFEFF;
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 // One UTF-8 decoder and its escape form, for every text the system writes for
-// people to read: the debug texts and the console report. The unprintable rule
-// here is the debug texts'; the report escapes what Python does not print
-// (core/report/unprintable_char.hpp).
+// people to read: the debug texts and the console report. The rule here, the
+// controls and invisible characters, is the debug texts'; the report escapes
+// what Python does not print (core/report/unprintable_char.hpp).
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -26,9 +26,9 @@ void append(std::string& out, char32_t cp);
 // "\u{..}" with lower-case hexadecimal digits and no leading zeros.
 void append_escape(std::string& out, char32_t cp);
 
-// The debug texts' unprintable characters: the control characters (C0, DEL,
+// The characters the debug texts escape: the control characters (C0, DEL,
 // C1), the line and paragraph separators, the zero-width characters
 // U+200B-U+200F and the byte-order mark.
-bool is_unprintable(char32_t cp);
+bool is_control_or_invisible(char32_t cp);
 
 }  // namespace kv::utf8

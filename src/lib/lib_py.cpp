@@ -5,8 +5,8 @@
 #include <type_traits>
 #include <vector>
 
+#include "core/ctx_py.hpp"
 #include "core/error.hpp"
-#include "core/types_py.hpp"
 #include "lib/engine.hpp"
 #include "py/bind.hpp"
 #include "py/gc_pause.hpp"
@@ -209,7 +209,7 @@ PyObject* new_entry(PyTypeObject* type, PyObject* args, PyObject* kwargs) noexce
   return py::guarded_ref([&] {
     const ClassData& cls = class_for(type);
     py::Args a(cls.ctor_sig, args, kwargs);
-    SharedCtx handle = a.convert(0, &PyCtx::from_py);
+    SharedCtx handle = a.convert(0, &ctx_record_of);
     return py::new_instance(cls.info, PyIndicator{&cls, new_state(*cls.def, std::move(handle))});
   });
 }

@@ -12,10 +12,8 @@ namespace {
 constexpr int64_t kMainInterpreterId = 0;
 
 void append_to_all(PyObject* module, PyObject* name) {
-  Ref all = Ref::steal(PyObject_GetAttrString(module, "__all__"));
+  Ref all = attr_if_any(module, "__all__");
   if (!all) {
-    if (!PyErr_ExceptionMatches(PyExc_AttributeError)) throw PyErrorSet{};
-    PyErr_Clear();
     all = Ref::check(PyList_New(0));
     if (PyObject_SetAttrString(module, "__all__", all.get()) < 0) throw PyErrorSet{};
   }

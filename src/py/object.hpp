@@ -5,7 +5,7 @@
 #include <type_traits>
 #include <utility>
 
-#include "core/ctx.hpp"
+#include "core/borrow.hpp"
 #include "py/errors.hpp"
 
 namespace kv::py {

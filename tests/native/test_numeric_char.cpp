@@ -3,17 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <iterator>
 
+#include "code_range_edges.hpp"
+#include "core/code_ranges.hpp"
 #include "core/numeric_char.hpp"
 
 using namespace kv;
 
 namespace {
-
-struct CodeRange {
-  uint32_t first, last;
-};
 
 constexpr CodeRange kRanges[] = {
 #include "core/numeric_chars.inc"
@@ -22,13 +19,7 @@ constexpr CodeRange kRanges[] = {
 bool numeric(uint32_t cp) { return is_numeric_char(static_cast<char32_t>(cp)); }
 
 TEST(NumericChar, EveryRangeEdgeIsFoundAndItsNeighboursAreNot) {
-  for (const CodeRange r : kRanges) {
-    EXPECT_TRUE(numeric(r.first)) << std::hex << r.first;
-    EXPECT_TRUE(numeric(r.last)) << std::hex << r.last;
-    EXPECT_TRUE(numeric(r.first + (r.last - r.first) / 2)) << std::hex << r.first;
-    EXPECT_FALSE(numeric(r.first - 1)) << std::hex << r.first - 1;
-    EXPECT_FALSE(numeric(r.last + 1)) << std::hex << r.last + 1;
-  }
+  test::expect_range_edges(kRanges, numeric);
 }
 
 TEST(NumericChar, ValuesOutsideEveryRange) {

@@ -7,6 +7,8 @@
 #include <iterator>
 #include <string>
 
+#include "code_range_edges.hpp"
+#include "core/code_ranges.hpp"
 #include "core/report/table.hpp"
 #include "core/report/unprintable_char.hpp"
 #include "core/utf8.hpp"
@@ -15,28 +17,14 @@ using namespace kv;
 
 namespace {
 
-struct CodeRange {
-  uint32_t first, last;
-};
-
 constexpr CodeRange kRanges[] = {
 #include "core/report/unprintable_chars.inc"
 };
 
-bool unprintable(uint32_t cp) { return report::is_unprintable_char(static_cast<char32_t>(cp)); }
+bool unprintable(uint32_t cp) { return report::is_python_unprintable(static_cast<char32_t>(cp)); }
 
 TEST(ReportUnprintableChar, EveryRangeEdgeIsFoundAndItsNeighboursAreNot) {
-  for (const CodeRange r : kRanges) {
-    EXPECT_TRUE(unprintable(r.first)) << std::hex << r.first;
-    EXPECT_TRUE(unprintable(r.last)) << std::hex << r.last;
-    EXPECT_TRUE(unprintable(r.first + (r.last - r.first) / 2)) << std::hex << r.first;
-    if (r.first > 0) {
-      EXPECT_FALSE(unprintable(r.first - 1)) << std::hex << r.first - 1;
-    }
-    if (r.last < 0x10FFFF) {
-      EXPECT_FALSE(unprintable(r.last + 1)) << std::hex << r.last + 1;
-    }
-  }
+  test::expect_range_edges(kRanges, unprintable);
 }
 
 TEST(ReportUnprintableChar, BeyondUnicodeIsUnprintable) {

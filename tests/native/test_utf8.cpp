@@ -1,5 +1,5 @@
 // The one UTF-8 decoder and escape form behind the debug texts and the console
-// report, and the debug texts' printable rule.
+// report, and the debug texts' rule of what they escape.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -70,7 +70,7 @@ TEST(Utf8, EscapeIsLowerCaseHexWithoutLeadingZeros) {
 // characters the report escapes but the debug texts copy.
 struct RuleCase {
   char32_t cp;
-  bool unprintable;
+  bool escaped;
 };
 
 const std::vector<RuleCase> kRuleCases = {
@@ -82,20 +82,20 @@ const std::vector<RuleCase> kRuleCases = {
     {0x20AC, false}, {0x1F600, false},
 };
 
-TEST(Utf8, UnprintableInTheDebugTexts) {
+TEST(Utf8, ControlsAndInvisiblesOfTheDebugTexts) {
   for (const RuleCase& c : kRuleCases)
-    EXPECT_EQ(utf8::is_unprintable(c.cp), c.unprintable) << std::hex << static_cast<unsigned>(c.cp);
+    EXPECT_EQ(utf8::is_control_or_invisible(c.cp), c.escaped) << std::hex << static_cast<unsigned>(c.cp);
 }
 
-// The debug texts escape what is unprintable by their rule and copy the rest,
+// The debug texts escape the controls and invisible characters and copy the rest,
 // the characters only the report escapes included.
 TEST(Utf8, DebugTextsFollowTheirRule) {
   const std::u32string named = U"\"\\\t\r\n";
   for (char32_t cp = 0; cp <= 0x10FFFF; ++cp) {
     if (is_surrogate(cp) || cp == 0 || named.find(cp) != std::u32string::npos) continue;
     const std::string s = encoded(cp);
-    const bool unprintable = utf8::is_unprintable(cp);
-    ASSERT_EQ(debug_quoted(s), "\"" + (unprintable ? escape_of(cp) : s) + "\"") << std::hex << static_cast<unsigned>(cp);
+    const bool escaped = utf8::is_control_or_invisible(cp);
+    ASSERT_EQ(debug_quoted(s), "\"" + (escaped ? escape_of(cp) : s) + "\"") << std::hex << static_cast<unsigned>(cp);
   }
 }
 

@@ -8,7 +8,6 @@ import errno
 import fcntl
 import json
 import os
-import pathlib
 import re
 import select
 import signal
@@ -22,6 +21,7 @@ import tty
 import pytest
 
 import kelvane_core as kc
+from code_point_tables import CodePointTable
 
 # The child loads the same library as this process, and the shared bars.
 CHILD_PATH = [os.path.dirname(os.path.abspath(__file__)), os.path.dirname(os.path.abspath(kc.__file__))]
@@ -353,19 +353,11 @@ def test_the_debug_text_keeps_its_own_rule():
     assert str(sym) == 'Sym(ticker_id=None, id=Some("\u061c\u00a0\u202e\\u{1b}"), kind=Unknown)'
 
 
-TABLE_FILE = pathlib.Path(__file__).resolve().parents[2] / "src" / "core" / "report" / "unprintable_chars.inc"
-
-
-def table_ranges():
-    text = TABLE_FILE.read_text(encoding="ascii")
-    return [(int(a, 16), int(b, 16)) for a, b in re.findall(r"\{0x([0-9A-F]+), 0x([0-9A-F]+)\}", text)]
-
-
 def test_the_report_escapes_the_table_at_every_range_edge(tmp_path):
     # The lookup as the report applies it: each range's ends and their
     # neighbours, in one currency; the table itself is checked against
     # unicodedata in test_unprintable_char_table.py.
-    ranges = table_ranges()
+    ranges = CodePointTable("core/report/unprintable_chars.inc").ranges
     edges = sorted({cp for first, last in ranges for cp in (first - 1, first, last, last + 1)
                     if 0 <= cp <= 0x10FFFF and not 0xD800 <= cp <= 0xDFFF})
     listed = {cp for cp in edges if any(first <= cp <= last for first, last in ranges)}

@@ -1,6 +1,10 @@
-"""Inputs that Python code can fake: modules replaced while they are read, stand-ins for
-numpy's array type, hostile keys in sys.modules. Each case runs in its own interpreter,
-since before its fix it crashed the process or changed interpreter-wide state."""
+"""Inputs that Python code can fake or make hostile: modules replaced while they are read,
+stand-ins for numpy's array type, hostile keys in sys.modules, an array far larger than
+memory. Each is read safely: a module stays alive while it is read, a stand-in takes the
+element path, and an error raised on the way (a failing key comparison, a copy that cannot
+be made) propagates at once. Each case runs in its own interpreter: a fault would crash the
+process, and the setups change interpreter-wide state (sys.modules, numpy's attributes, the
+memory limit)."""
 import os
 from types import SimpleNamespace as Cols
 

@@ -12,6 +12,7 @@ from packaging.version import Version
 
 import _lib
 import kelvane_core as kc
+from child_python import run_python
 from sub_interpreters import sub_interpreter_runner
 
 VERSION = "0.0.1-dev.29"
@@ -84,8 +85,7 @@ def test_fresh_interpreter_either_order_shares_type_objects(first, second):
         "ctx = kc.Ctx(kc.Ohlcv.from_bars([kc.OhlcvBar(close=1.0)]))\n"
         "print(_lib.Incr_fn_sma_a116cc(ctx).collect([1.0], 1))\n"
     )
-    out = subprocess.run([sys.executable, "-c", code], capture_output=True, text=True, check=True)
-    assert out.stdout.strip() == "[1.0]"
+    assert run_python(code) == "[1.0]"
 
 
 # What a sub-interpreter's import reports, written to a file: each runner reports failures its own way.
@@ -119,9 +119,8 @@ def test_sub_interpreter_is_refused_while_the_main_one_keeps_its_module(tmp_path
 def test_sub_interpreter_importing_first_is_refused_and_the_main_one_still_loads(first, tmp_path):
     # A fresh process, so that nothing has loaded the library before the sub-interpreter.
     path = os.path.dirname(kc.__file__)
-    code = f"""
+    out = run_python(f"""
 import sys
-sys.path[:0] = [{os.path.dirname(__file__)!r}, {path!r}]
 from sub_interpreters import sub_interpreter_runner
 run, how = sub_interpreter_runner()
 if run is None:
@@ -137,12 +136,10 @@ import kelvane_core as kc, _lib
 t = datetime(2024, 1, 2, tzinfo=timezone.utc)
 ctx = kc.Ctx(kc.Ohlcv.from_bars([kc.OhlcvBar(open_time=t, close=2.0)]))
 print(_lib.Incr_fn_sma_a116cc(ctx).next(2.0, 1), kc.Ohlcv.from_bars([kc.OhlcvBar(open_time=t)])[0].open_time == t)
-"""
-    out = subprocess.run([sys.executable, "-c", code], capture_output=True, text=True, timeout=120)
-    assert out.returncode == 0, out.stderr
-    if out.stdout.startswith("skip:"):
-        pytest.skip(out.stdout)
-    assert out.stdout.splitlines() == [REFUSAL, REFUSAL, "2.0 True"]
+""")
+    if out.startswith("skip:"):
+        pytest.skip(out)
+    assert out.splitlines() == [REFUSAL, REFUSAL, "2.0 True"]
 
 
 def _other_interpreters():

@@ -14,12 +14,13 @@ namespace {
 using utf8::Decoded;
 using utf8::decode;
 
-// Columns of one character: none for the unprintable ones and the combining
-// marks, two for the East Asian wide and fullwidth blocks and the common emoji
-// blocks, one otherwise. The listed blocks, not the full Unicode width data.
+// Columns of one character: none for the controls and invisible characters
+// and the combining marks, two for the East Asian wide and fullwidth blocks
+// and the common emoji blocks, one otherwise. The listed blocks, not the full
+// Unicode width data.
 size_t char_width(char32_t cp) {
   const auto in = [cp](char32_t lo, char32_t hi) { return cp >= lo && cp <= hi; };
-  if (utf8::is_unprintable(cp)) return 0;
+  if (utf8::is_control_or_invisible(cp)) return 0;
   if (in(0x0300, 0x036F) || in(0x1AB0, 0x1AFF) || in(0x1DC0, 0x1DFF) || in(0x20D0, 0x20FF) ||
       in(0xFE00, 0xFE0F) || in(0xFE20, 0xFE2F))
     return 0;
@@ -285,7 +286,7 @@ std::string escape_for_console(std::string_view text) {
   std::string out;
   for (size_t i = 0; i < text.size();) {
     const Decoded d = decode(text, i);
-    if (is_unprintable_char(d.cp))
+    if (is_python_unprintable(d.cp))
       utf8::append_escape(out, d.cp);
     else
       utf8::append(out, d.cp);

@@ -14,6 +14,6 @@ constexpr CodeRange kUnprintableRanges[] = {
 
 }  // namespace
 
-bool is_unprintable_char(char32_t c) { return c > 0x10FFFF || in_code_ranges(kUnprintableRanges, c); }
+bool is_python_unprintable(char32_t c) { return c > 0x10FFFF || in_code_ranges(kUnprintableRanges, c); }
 
 }  // namespace kv::report

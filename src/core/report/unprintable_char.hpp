@@ -4,6 +4,6 @@
 // space. Values beyond U+10FFFF, which no text holds, count as unprintable.
 namespace kv::report {
 
-bool is_unprintable_char(char32_t c);
+bool is_python_unprintable(char32_t c);
 
 }  // namespace kv::report
