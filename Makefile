@@ -10,11 +10,14 @@ PYTEST_WORKERS ?= $(JOBS)
 PYTEST := -m pytest -p no:cacheprovider -n $(PYTEST_WORKERS) --dist worksteal
 # Every build of the front door treats a compiler warning as an error (a plain pip install does not).
 WERROR_PIP := -Ccmake.define.KELVANE_WERROR=ON
+# A line before each step that runs long, with its time as measured on 8 cores.
+STEP := @echo ">>"
 
 .PHONY: venv install native-deps native test test-pythons wheel demo bench test-asan clean
 
 venv: $(VENV)/.deps
 $(VENV)/.deps: pyproject.toml
+	$(STEP) "Creating $(VENV) and installing pip, scikit-build-core, CMake and Ninja into it (about 10 s)"
 	$(PYTHON) -m venv $(VENV)
 	$(PY) -m pip install -q --upgrade pip
 	$(PY) -m pip install -q "scikit-build-core>=0.9" cmake ninja
@@ -22,12 +25,16 @@ $(VENV)/.deps: pyproject.toml
 
 # Builds through CMake (scikit-build-core), incrementally in build/wheel.
 install: venv
+	$(STEP) "Building kelvane in build/wheel and installing it with the test extra into $(VENV)" \
+	  "(about 30 s the first time, a few seconds when little has changed)"
 	$(PY) -m pip install -q --no-build-isolation -Cbuild-dir=build/wheel $(WERROR_PIP) ".[test]"
 
 native-deps:
-	@dpkg -s libgtest-dev >/dev/null 2>&1 || (apt-get update -qq && apt-get install -y -qq libgtest-dev)
+	@dpkg -s libgtest-dev >/dev/null 2>&1 || (echo ">> Installing GoogleTest (libgtest-dev) with apt-get," \
+	  "as root (about 5 s)" && apt-get update -qq && apt-get install -y -qq libgtest-dev)
 
 native: native-deps venv
+	$(STEP) "Building the GoogleTest suites in $(NATIVE_BUILD) (about 35 s the first time, under a second after)"
 	$(VENV)/bin/cmake -S . -B $(NATIVE_BUILD) -G Ninja -DCMAKE_MAKE_PROGRAM=$(abspath $(VENV)/bin/ninja) \
 	  -DKELVANE_BUILD_MODULE=OFF -DKELVANE_NATIVE_TESTS=ON -DKELVANE_WERROR=ON -DKELVANE_PYTEST_PYTHON=$(abspath $(PY)) \
 	  >/dev/null
@@ -74,11 +81,15 @@ test-asan: install native-deps
 
 # Benchmarks: native (Google Benchmark) and Python side by side with their yardsticks.
 bench: install
-	@dpkg -s libbenchmark-dev >/dev/null 2>&1 || (apt-get update -qq && apt-get install -y -qq libbenchmark-dev)
+	@dpkg -s libbenchmark-dev >/dev/null 2>&1 || (echo ">> Installing Google Benchmark (libbenchmark-dev) with apt-get," \
+	  "as root (about 5 s)" && apt-get update -qq && apt-get install -y -qq libbenchmark-dev)
+	$(STEP) "Installing the bench extra (TA-Lib, talipp, backtesting.py) into $(VENV) (about 20 s the first time)"
 	$(PY) -m pip install -q --no-build-isolation -Cbuild-dir=build/wheel ".[bench]"
+	$(STEP) "Building the native benchmarks and the floor extension in build/bench (about 25 s the first time)"
 	$(VENV)/bin/cmake -S . -B build/bench -G Ninja -DCMAKE_MAKE_PROGRAM=$(abspath $(VENV)/bin/ninja) \
 	  -DKELVANE_BUILD_MODULE=OFF -DKELVANE_BENCH=ON -DPython3_EXECUTABLE=$(abspath $(PY)) >/dev/null
 	$(VENV)/bin/cmake --build build/bench -j $(JOBS)
+	$(STEP) "Running the native benchmarks (about 5 s), then every bench/bench_*.py (about 3 minutes)"
 	./build/bench/native_bench
 	PYTHONPATH=build/bench/floor $(PY) bench/run_all.py
 

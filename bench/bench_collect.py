@@ -1,11 +1,15 @@
 """`collect` over 1,000,000 bars against a yardstick timed in the same run, in
-interleaved rounds (medians of the per-round ratios):
+interleaved rounds (medians of the per-round ratios). Each yardstick gives the
+same output as the collect it judges, so a ratio over its target is a
+regression of ours, not a fast day for pandas:
 
 - sma(14) with a list input, and with a float64 ndarray, against pandas
-  rolling(14).mean(); beside it the floor of any list-in, list-out call,
-  reading the list into doubles and building the list of floats in C;
+  rolling(14).mean().tolist(), a list of floats like ours; beside it the floor
+  of any list-in, list-out call (reading the list into doubles and building
+  the list of floats in C) and rolling(14).mean() alone, which gives a Series;
 - rsi(14), atr(14) and macd against pandas' own formula for the same
-  indicator (Wilder's smoothing and exponential means, adjust=False);
+  indicator (Wilder's smoothing and exponential means, adjust=False), with its
+  tolist();
 - bollinger_bands, donchian_channel and supertrend against the floor of their
   result alone: building the same list of tuples in C from doubles already
   computed (bench/floor).
@@ -75,29 +79,32 @@ def main():
     print(f"collect over {N:,} bars, {ROUNDS} interleaved rounds, medians")
     packed = c.tobytes()
     times = interleaved({
-        "pandas rolling": lambda: cs.rolling(14).mean(),
+        "pandas rolling list": lambda: cs.rolling(14).mean().tolist(),
         "sma list": lambda: fresh("Incr_fn_sma_a116cc").collect(closes, 14),
         "sma ndarray": lambda: fresh("Incr_fn_sma_a116cc").collect(c, 14),
         "list read": lambda: floor.read_floats(closes),
         "float list": lambda: floor.float_list(packed),
+        "pandas rolling": lambda: cs.rolling(14).mean(),
     }, ROUNDS)
-    report("sma(14), list input / pandas rolling(14)", times, "sma list", "pandas rolling", 2.5)
-    report("sma(14), float64 ndarray / pandas rolling(14)", times, "sma ndarray", "pandas rolling", 2.0)
-    floor_ratio = median_ratio(times, "list read", "pandas rolling") + median_ratio(times, "float list", "pandas rolling")
+    report("sma(14), list input / rolling(14) list", times, "sma list", "pandas rolling list", 1.25)
+    report("sma(14), float64 ndarray / rolling(14) list", times, "sma ndarray", "pandas rolling list", 1.15)
+    floor_ratio = (median_ratio(times, "list read", "pandas rolling list")
+                   + median_ratio(times, "float list", "pandas rolling list"))
     print(f"  (floor of a list-in, list-out call: list read {median_ns(times, 'list read', N):.1f} + float list "
-          f"{median_ns(times, 'float list', N):.1f} ns/bar = {floor_ratio:.2f} x pandas rolling)")
+          f"{median_ns(times, 'float list', N):.1f} ns/bar = {floor_ratio:.2f} x the rolling(14) list; "
+          f"rolling(14).mean() alone, a Series: {median_ns(times, 'pandas rolling', N):.1f} ns/bar)")
 
     times = interleaved({
-        "pandas rsi": lambda: pandas_rsi(cs),
+        "pandas rsi": lambda: pandas_rsi(cs).tolist(),
         "rsi": lambda: fresh("Incr_fn_rsi_04f4cd").collect(closes, 14),
-        "pandas atr": lambda: pandas_atr(hs, ls, cs),
+        "pandas atr": lambda: pandas_atr(hs, ls, cs).tolist(),
         "atr": lambda: fresh("Incr_fn_atr_1bb532").collect(14),
-        "pandas macd": lambda: pandas_macd(cs),
+        "pandas macd": lambda: pandas_macd(cs).tolist(),
         "macd": lambda: fresh("Incr_fn_macd_544e58").collect(closes),
     }, ROUNDS)
-    report("rsi(14) / pandas formula", times, "rsi", "pandas rsi", 3.0)
-    report("atr(14) / pandas formula", times, "atr", "pandas atr", 3.0)
-    report("macd(12, 26) / pandas formula", times, "macd", "pandas macd", 3.0)
+    report("rsi(14) / pandas formula, as a list", times, "rsi", "pandas rsi", 1.5)
+    report("atr(14) / pandas formula, as a list", times, "atr", "pandas atr", 1.5)
+    report("macd(12, 26) / pandas formula, as a list", times, "macd", "pandas macd", 1.5)
 
     two = rng.normal(100, 1, 2 * N).tobytes()
     three = rng.normal(100, 1, 3 * N).tobytes()

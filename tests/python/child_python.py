@@ -6,10 +6,10 @@ import sys
 import textwrap
 
 
-def run_python(code, env=None, timeout=120):
+def run_python(code, env=None, timeout=120, cwd=None):
     """The stripped standard output of `code` run by a fresh interpreter that sees this
-    one's import path; fails on any other end."""
+    one's import path, in `cwd` (default: this one's); fails on any other end."""
     proc = subprocess.run([sys.executable, "-c", textwrap.dedent(code)], capture_output=True, text=True,
-                          timeout=timeout, env={**os.environ, "PYTHONPATH": os.pathsep.join(sys.path), **(env or {})})
+                          timeout=timeout, cwd=cwd, env={**os.environ, "PYTHONPATH": os.pathsep.join(sys.path), **(env or {})})
     assert proc.returncode == 0, proc.stderr
     return proc.stdout.strip()

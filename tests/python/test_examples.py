@@ -3,12 +3,12 @@ import contextlib
 import importlib.util
 import io
 import pathlib
-import re
 
 import pytest
 
 import _lib
 import kelvane_core as kc
+from doc_blocks import python_blocks
 
 ROOT = pathlib.Path(__file__).resolve().parents[2]
 
@@ -58,8 +58,7 @@ def test_demo_makes_one_trade_per_crossover_and_exits_on_the_next_crossunder(dem
 
 
 def test_readme_example_makes_one_trade_per_crossover():
-    readme = (ROOT / "README.md").read_text()
-    [code] = re.findall(r"^```python\n(.*?)^```$", readme, re.M | re.S)
+    [code] = [block.code for block in python_blocks(ROOT / "README.md") if block.heading == "Example"]
     namespace = {}
     with contextlib.redirect_stdout(io.StringIO()) as out:
         exec(compile(code, "README.md", "exec"), namespace)
