@@ -6,7 +6,9 @@ Run it after a change to an indicator's definition:
     python3 tools/gen_lib_stub.py
 """
 import pathlib
+import textwrap
 
+from indicator_reference_data import INDICATORS
 from indicator_table import read_table
 
 TARGET = pathlib.Path(__file__).resolve().parent.parent / "python" / "_lib-stubs" / "__init__.pyi"
@@ -73,13 +75,20 @@ def method(name, indicator, collecting):
     return f"    def {name}(\n{inner}    ) -> {result}: ..."
 
 
+def docstring(indicator):
+    """The reference's title and description of the class, wrapped to the stub's width."""
+    words = INDICATORS[indicator.name]
+    body = textwrap.fill(words["what"], LINE_LIMIT - 4, initial_indent="    ", subsequent_indent="    ")
+    return f'    """{words["title"]} ({indicator.name}).\n\n{body}\n    """\n'
+
+
 def render(table):
     names = ["get_core_version"] + [i.class_name for i in table]
     out = [HEADER, "__all__ = [\n" + "".join(f'    "{n}",\n' for n in names) + "]\n",
            "def get_core_version() -> str: ..."]
     for indicator in table:
         out.append(f"\n@final\nclass {indicator.class_name}:\n"
-                   f'    """{indicator.name} ({indicator.family})"""\n\n'
+                   f"{docstring(indicator)}\n"
                    f"    def __new__(cls, ctx: Ctx) -> {indicator.class_name}: ...\n"
                    f"{method('next', indicator, False)}\n"
                    f"{method('collect', indicator, True)}")

@@ -63,7 +63,11 @@ def get_core_version() -> str: ...
 
 @final
 class Incr_fn_accdist_ae3590:
-    """accdist (volume_flow)"""
+    """Accumulation/distribution line (accdist).
+
+    The running total of the volume weighted by where the bar closes in its range: ((close − low) − (high − close))
+    / (high − low) × volume.
+    """
 
     def __new__(cls, ctx: Ctx) -> Incr_fn_accdist_ae3590: ...
     def next(self) -> float: ...
@@ -71,7 +75,10 @@ class Incr_fn_accdist_ae3590:
 
 @final
 class Incr_fn_cum_c15799:
-    """cum (change)"""
+    """Cumulative sum (cum).
+
+    The running total of the source.
+    """
 
     def __new__(cls, ctx: Ctx) -> Incr_fn_cum_c15799: ...
     def next(self, _4962_src: _FloatLike = ...) -> float: ...
@@ -79,7 +86,10 @@ class Incr_fn_cum_c15799:
 
 @final
 class Incr_fn_change_0e0bb9:
-    """change (change)"""
+    """Change (change).
+
+    The source minus its value one bar back.
+    """
 
     def __new__(cls, ctx: Ctx) -> Incr_fn_change_0e0bb9: ...
     def next(self, _4964_src: _FloatLike = ...) -> float: ...
@@ -87,7 +97,11 @@ class Incr_fn_change_0e0bb9:
 
 @final
 class Incr_fn_barssince_9ddc0d:
-    """barssince (crossings)"""
+    """Bars since (barssince).
+
+    The number of bars since the condition was last true: 0 on a true bar, one more on every other bar; before the
+    first true bar, the bars since the object was made (1 on bar 0).
+    """
 
     def __new__(cls, ctx: Ctx) -> Incr_fn_barssince_9ddc0d: ...
     def next(self, _4966_condition: bool | None = None) -> int: ...
@@ -95,7 +109,10 @@ class Incr_fn_barssince_9ddc0d:
 
 @final
 class Incr_fn_roc_76cd15:
-    """roc (change)"""
+    """Rate of change (roc).
+
+    The change over `length` bars in percent: 100 × (x − x[`length`]) / x[`length`], the multiplication first.
+    """
 
     def __new__(cls, ctx: Ctx) -> Incr_fn_roc_76cd15: ...
     def next(self, _4968_src: _FloatLike = ..., _4969_length: SupportsIndex | None = 14) -> float: ...
@@ -103,7 +120,10 @@ class Incr_fn_roc_76cd15:
 
 @final
 class Incr_fn_crossover_6b13f4:
-    """crossover (crossings)"""
+    """Cross over (crossover).
+
+    `True` when the first source rises above the second: now first > second, one bar back first ≤ second.
+    """
 
     def __new__(cls, ctx: Ctx) -> Incr_fn_crossover_6b13f4: ...
     def next(self, _4971_source1: _FloatLike = ..., _4972_source2: _FloatLike = ...) -> bool | None: ...
@@ -115,7 +135,10 @@ class Incr_fn_crossover_6b13f4:
 
 @final
 class Incr_fn_crossunder_2512e6:
-    """crossunder (crossings)"""
+    """Cross under (crossunder).
+
+    `True` when the first source falls below the second: now first < second, one bar back first ≥ second.
+    """
 
     def __new__(cls, ctx: Ctx) -> Incr_fn_crossunder_2512e6: ...
     def next(self, _4974_source1: _FloatLike = ..., _4975_source2: _FloatLike = ...) -> bool | None: ...
@@ -127,7 +150,11 @@ class Incr_fn_crossunder_2512e6:
 
 @final
 class Incr_fn_cross_6cac35:
-    """cross (crossings)"""
+    """Cross (cross).
+
+    `True` when the two sources swap sides, strictly on both bars: leaving an equality is no cross here, unlike
+    `crossover` and `crossunder`.
+    """
 
     def __new__(cls, ctx: Ctx) -> Incr_fn_cross_6cac35: ...
     def next(self, _4977_source1: _FloatLike = ..., _4978_source2: _FloatLike = ...) -> bool | None: ...
@@ -139,7 +166,11 @@ class Incr_fn_cross_6cac35:
 
 @final
 class Incr_fn_highestbars_e727ec:
-    """highestbars (extremes)"""
+    """Offset of the highest value (highestbars).
+
+    How far back the highest source value of the window lies, as 0 or a negative number (−3: three bars back). The
+    window is the current bar and the `length` − 1 before it; a tie goes to the oldest bar.
+    """
 
     def __new__(cls, ctx: Ctx) -> Incr_fn_highestbars_e727ec: ...
     def next(self, _4980_src: _FloatLike = ..., _4981_length: SupportsIndex | None = 14) -> int | None: ...
@@ -151,7 +182,10 @@ class Incr_fn_highestbars_e727ec:
 
 @final
 class Incr_fn_lowestbars_1bbdae:
-    """lowestbars (extremes)"""
+    """Offset of the lowest value (lowestbars).
+
+    As `highestbars`, for the lowest value of the window.
+    """
 
     def __new__(cls, ctx: Ctx) -> Incr_fn_lowestbars_1bbdae: ...
     def next(self, _4983_src: _FloatLike = ..., _4984_length: SupportsIndex | None = 14) -> int | None: ...
@@ -163,7 +197,10 @@ class Incr_fn_lowestbars_1bbdae:
 
 @final
 class Incr_fn_highest_598164:
-    """highest (extremes)"""
+    """Highest value (highest).
+
+    The highest source value of the current bar and the `length` − 1 before it.
+    """
 
     def __new__(cls, ctx: Ctx) -> Incr_fn_highest_598164: ...
     def next(self, _4986_src: _FloatLike = ..., _4987_length: SupportsIndex | None = 14) -> float: ...
@@ -171,7 +208,10 @@ class Incr_fn_highest_598164:
 
 @final
 class Incr_fn_lowest_0d3a0e:
-    """lowest (extremes)"""
+    """Lowest value (lowest).
+
+    The lowest source value of the current bar and the `length` − 1 before it.
+    """
 
     def __new__(cls, ctx: Ctx) -> Incr_fn_lowest_0d3a0e: ...
     def next(self, _4989_src: _FloatLike = ..., _4990_length: SupportsIndex | None = 14) -> float: ...
@@ -179,7 +219,10 @@ class Incr_fn_lowest_0d3a0e:
 
 @final
 class Incr_fn_swma_2189bd:
-    """swma (averages)"""
+    """Symmetrically weighted moving average (swma).
+
+    The average of the last four source values with weights 1, 2, 2, 1 (oldest first).
+    """
 
     def __new__(cls, ctx: Ctx) -> Incr_fn_swma_2189bd: ...
     def next(self, _4992_src: _FloatLike = ...) -> float: ...
@@ -187,7 +230,10 @@ class Incr_fn_swma_2189bd:
 
 @final
 class Incr_fn_sma_a116cc:
-    """sma (averages)"""
+    """Simple moving average (sma).
+
+    The mean of the last `length` source values, kept as a running sum.
+    """
 
     def __new__(cls, ctx: Ctx) -> Incr_fn_sma_a116cc: ...
     def next(self, _4994_src: _FloatLike = ..., _4995_length: SupportsIndex | None = 14) -> float: ...
@@ -195,7 +241,10 @@ class Incr_fn_sma_a116cc:
 
 @final
 class Incr_fn_ema_67936f:
-    """ema (averages)"""
+    """Exponential moving average (ema).
+
+    Exponential smoothing with factor 2 / (`length` + 1), seeded by the simple average of the first `length` values.
+    """
 
     def __new__(cls, ctx: Ctx) -> Incr_fn_ema_67936f: ...
     def next(self, _4997_src: _FloatLike = ..., _4998_length: SupportsIndex | None = 14) -> float: ...
@@ -203,7 +252,10 @@ class Incr_fn_ema_67936f:
 
 @final
 class Incr_fn_rma_c2c131:
-    """rma (averages)"""
+    """Running (Wilder's) moving average (rma).
+
+    Exponential smoothing with factor 1 / `length`, seeded by the simple average of the first `length` values.
+    """
 
     def __new__(cls, ctx: Ctx) -> Incr_fn_rma_c2c131: ...
     def next(self, _5000_src: _FloatLike = ..., _5001_length: SupportsIndex | None = 14) -> float: ...
@@ -211,7 +263,10 @@ class Incr_fn_rma_c2c131:
 
 @final
 class Incr_fn_wma_1f72e3:
-    """wma (weighted)"""
+    """Weighted moving average (wma).
+
+    The linearly weighted average of the last `length` values: the newest weighs `length`, the oldest 1.
+    """
 
     def __new__(cls, ctx: Ctx) -> Incr_fn_wma_1f72e3: ...
     def next(self, _5003_src: _FloatLike = ..., _5004_length: SupportsIndex | None = 14) -> float: ...
@@ -219,7 +274,10 @@ class Incr_fn_wma_1f72e3:
 
 @final
 class Incr_fn_lwma_ce8f3d:
-    """lwma (weighted)"""
+    """Linearly weighted moving average (lwma).
+
+    The same values as `wma`, under a second name.
+    """
 
     def __new__(cls, ctx: Ctx) -> Incr_fn_lwma_ce8f3d: ...
     def next(self, _5006_src: _FloatLike = ..., _5007_length: SupportsIndex | None = 14) -> float: ...
@@ -227,7 +285,11 @@ class Incr_fn_lwma_ce8f3d:
 
 @final
 class Incr_fn_hma_64a46f:
-    """hma (weighted)"""
+    """Hull moving average (hma).
+
+    The weighted average over ⌊√`length`⌋ bars of 2 × wma(`length` / 2) − wma(`length`), with `length` / 2 rounded
+    down.
+    """
 
     def __new__(cls, ctx: Ctx) -> Incr_fn_hma_64a46f: ...
     def next(self, _5009_src: _FloatLike = ..., _5010_length: SupportsIndex | None = 14) -> float: ...
@@ -235,7 +297,10 @@ class Incr_fn_hma_64a46f:
 
 @final
 class Incr_fn_vwma_52a80c:
-    """vwma (weighted)"""
+    """Volume-weighted moving average (vwma).
+
+    The simple average of source × volume over `length` bars divided by the simple average of the volume.
+    """
 
     def __new__(cls, ctx: Ctx) -> Incr_fn_vwma_52a80c: ...
     def next(self, _5012_src: _FloatLike = ..., _5013_length: SupportsIndex | None = 14) -> float: ...
@@ -243,7 +308,10 @@ class Incr_fn_vwma_52a80c:
 
 @final
 class Incr_fn_dev_6814e9:
-    """dev (deviation)"""
+    """Mean absolute deviation (dev).
+
+    The mean distance of the last `length` values from their mean.
+    """
 
     def __new__(cls, ctx: Ctx) -> Incr_fn_dev_6814e9: ...
     def next(self, _5015_src: _FloatLike = ..., _5016_length: SupportsIndex | None = 14) -> float: ...
@@ -251,7 +319,10 @@ class Incr_fn_dev_6814e9:
 
 @final
 class Incr_fn_tr_73a268:
-    """tr (deviation)"""
+    """True range (tr).
+
+    max(high − low, |high − previous close|, |low − previous close|).
+    """
 
     def __new__(cls, ctx: Ctx) -> Incr_fn_tr_73a268: ...
     def next(self, _5018_handle_na: bool | None = True) -> float: ...
@@ -259,7 +330,11 @@ class Incr_fn_tr_73a268:
 
 @final
 class Incr_fn_atr_1bb532:
-    """atr (deviation)"""
+    """Average true range (atr).
+
+    The true range smoothed as `rma`: factor 1 / `length`, seeded by the mean of the first `length` true ranges. The
+    true range of bar 0 is high − low.
+    """
 
     def __new__(cls, ctx: Ctx) -> Incr_fn_atr_1bb532: ...
     def next(self, _5020_length: SupportsIndex | None = 14) -> float: ...
@@ -267,7 +342,10 @@ class Incr_fn_atr_1bb532:
 
 @final
 class Incr_fn_rsi_04f4cd:
-    """rsi (oscillators)"""
+    """Relative strength index (rsi).
+
+    100 − 100 / (1 + U / D), with U and D the `rma` (factor 1 / `length`) of the upward and the downward moves.
+    """
 
     def __new__(cls, ctx: Ctx) -> Incr_fn_rsi_04f4cd: ...
     def next(self, _5022_src: _FloatLike = ..., _5023_length: SupportsIndex | None = 14) -> float: ...
@@ -275,7 +353,10 @@ class Incr_fn_rsi_04f4cd:
 
 @final
 class Incr_fn_cci_1931a7:
-    """cci (bands)"""
+    """Commodity channel index (cci).
+
+    (source − simple average) / (0.015 × mean absolute deviation), over the last `length` values.
+    """
 
     def __new__(cls, ctx: Ctx) -> Incr_fn_cci_1931a7: ...
     def next(self, _5025_src: _FloatLike = ..., _5026_length: SupportsIndex | None = 14) -> float: ...
@@ -283,7 +364,11 @@ class Incr_fn_cci_1931a7:
 
 @final
 class Incr_fn_stdev_453d70:
-    """stdev (deviation)"""
+    """Standard deviation (stdev).
+
+    The standard deviation of the last `length` values around their mean; a deviation of at most 1e-10 counts as 0,
+    so a constant source gives exactly 0.
+    """
 
     def __new__(cls, ctx: Ctx) -> Incr_fn_stdev_453d70: ...
     def next(
@@ -301,7 +386,12 @@ class Incr_fn_stdev_453d70:
 
 @final
 class Incr_fn_aroon_12c203:
-    """aroon (range_position)"""
+    """Aroon (aroon).
+
+    How recent the highest high and the lowest low of the current bar and the `length` before it are, in whole
+    percent: 100 when the extreme is on this bar, 0 when it is `length` bars back (truncated, not rounded: 3 bars
+    back with `length` 14 is 78.0).
+    """
 
     def __new__(cls, ctx: Ctx) -> Incr_fn_aroon_12c203: ...
     def next(self, _5032_length: SupportsIndex | None = 14) -> tuple[float, float]: ...
@@ -309,7 +399,12 @@ class Incr_fn_aroon_12c203:
 
 @final
 class Incr_fn_supertrend_544717:
-    """supertrend (stops)"""
+    """Supertrend (supertrend).
+
+    Bands at the source ± `factor` × ATR(`atr_period`) that only tighten while the trend holds (the lower band
+    rises, the upper falls, until the previous close breaks through). The result is the lower band in an up trend
+    and the upper band in a down trend.
+    """
 
     def __new__(cls, ctx: Ctx) -> Incr_fn_supertrend_544717: ...
     def next(
@@ -327,7 +422,12 @@ class Incr_fn_supertrend_544717:
 
 @final
 class Incr_fn_awesome_oscillator_94ccf6:
-    """awesome_oscillator (oscillators)"""
+    """Awesome oscillator, change (awesome_oscillator).
+
+    The change from the bar before of (mean of the last `fast_length` values − mean of the last `slow_length`
+    values). The defaults give the 34-bar mean minus the 5-bar mean: the usual oscillator's negative, and its
+    change, not its level.
+    """
 
     def __new__(cls, ctx: Ctx) -> Incr_fn_awesome_oscillator_94ccf6: ...
     def next(
@@ -345,7 +445,10 @@ class Incr_fn_awesome_oscillator_94ccf6:
 
 @final
 class Incr_fn_balance_of_power_872fa9:
-    """balance_of_power (volume_flow)"""
+    """Balance of power (balance_of_power).
+
+    The bar's body over its range: (close − open) / (high − low).
+    """
 
     def __new__(cls, ctx: Ctx) -> Incr_fn_balance_of_power_872fa9: ...
     def next(self) -> float: ...
@@ -353,7 +456,11 @@ class Incr_fn_balance_of_power_872fa9:
 
 @final
 class Incr_fn_bollinger_bands_pct_b_122e55:
-    """bollinger_bands_pct_b (bands)"""
+    """Bollinger %B (bollinger_bands_pct_b).
+
+    Where the source lies between the bands: (source − lower) / (upper − lower), 0 at the lower band and 1 at the
+    upper.
+    """
 
     def __new__(cls, ctx: Ctx) -> Incr_fn_bollinger_bands_pct_b_122e55: ...
     def next(
@@ -371,7 +478,10 @@ class Incr_fn_bollinger_bands_pct_b_122e55:
 
 @final
 class Incr_fn_bollinger_bands_width_077f67:
-    """bollinger_bands_width (bands)"""
+    """Bollinger band width (bollinger_bands_width).
+
+    The distance between the bands in percent of the average: ((upper − lower) / average) × 100.
+    """
 
     def __new__(cls, ctx: Ctx) -> Incr_fn_bollinger_bands_width_077f67: ...
     def next(
@@ -389,7 +499,10 @@ class Incr_fn_bollinger_bands_width_077f67:
 
 @final
 class Incr_fn_bollinger_bands_30e557:
-    """bollinger_bands (bands)"""
+    """Bollinger bands (bollinger_bands).
+
+    The simple average of the last `length` values plus and minus `mult` standard deviations.
+    """
 
     def __new__(cls, ctx: Ctx) -> Incr_fn_bollinger_bands_30e557: ...
     def next(
@@ -407,7 +520,11 @@ class Incr_fn_bollinger_bands_30e557:
 
 @final
 class Incr_fn_chaikin_money_flow_130da8:
-    """chaikin_money_flow (volume_flow)"""
+    """Chaikin money flow (chaikin_money_flow).
+
+    The sum over `length` bars of the money-flow volume, ((2 × close − low) − high) / (high − low) × volume, divided
+    by the sum of the volume.
+    """
 
     def __new__(cls, ctx: Ctx) -> Incr_fn_chaikin_money_flow_130da8: ...
     def next(self, _5071_length: SupportsIndex | None = 20) -> float: ...
@@ -415,7 +532,12 @@ class Incr_fn_chaikin_money_flow_130da8:
 
 @final
 class Incr_fn_chande_kroll_stop_0ff120:
-    """chande_kroll_stop (stops)"""
+    """Chande Kroll stop (chande_kroll_stop).
+
+    First stops at the highest high − `atr_coeff` × ATR and the lowest low + `atr_coeff` × ATR, both over
+    `atr_length` bars; the result is the highest first high stop and the lowest first low stop of the last
+    `stop_length` bars.
+    """
 
     def __new__(cls, ctx: Ctx) -> Incr_fn_chande_kroll_stop_0ff120: ...
     def next(
@@ -433,7 +555,10 @@ class Incr_fn_chande_kroll_stop_0ff120:
 
 @final
 class Incr_fn_choppiness_index_cd04d9:
-    """choppiness_index (vigor)"""
+    """Choppiness index (choppiness_index).
+
+    100 × log10(sum of the true range over `length` bars / (highest high − lowest low)) / log10(`length`).
+    """
 
     def __new__(cls, ctx: Ctx) -> Incr_fn_choppiness_index_cd04d9: ...
     def next(self, _5087_length: SupportsIndex | None = 14) -> float: ...
@@ -441,7 +566,11 @@ class Incr_fn_choppiness_index_cd04d9:
 
 @final
 class Incr_fn_coppock_curve_4ac932:
-    """coppock_curve (oscillators)"""
+    """Coppock curve (coppock_curve).
+
+    The weighted moving average over `wma_length` bars of the sum of two rates of change, over `long_roc_length` and
+    `short_roc_length` bars.
+    """
 
     def __new__(cls, ctx: Ctx) -> Incr_fn_coppock_curve_4ac932: ...
     def next(
@@ -461,7 +590,10 @@ class Incr_fn_coppock_curve_4ac932:
 
 @final
 class Incr_fn_donchian_channel_f0f4de:
-    """donchian_channel (range_position)"""
+    """Donchian channel (donchian_channel).
+
+    The highest high and the lowest low of the last `length` bars and their midpoint.
+    """
 
     def __new__(cls, ctx: Ctx) -> Incr_fn_donchian_channel_f0f4de: ...
     def next(
@@ -477,7 +609,10 @@ class Incr_fn_donchian_channel_f0f4de:
 
 @final
 class Incr_fn_macd_544e58:
-    """macd (oscillators)"""
+    """MACD line (macd).
+
+    The `ema` of `short_length` minus the `ema` of `long_length`.
+    """
 
     def __new__(cls, ctx: Ctx) -> Incr_fn_macd_544e58: ...
     def next(
@@ -495,7 +630,10 @@ class Incr_fn_macd_544e58:
 
 @final
 class Incr_fn_price_oscillator_24cd8b:
-    """price_oscillator (oscillators)"""
+    """Percentage price oscillator (price_oscillator).
+
+    100 × (short `ema` − long `ema`) / long `ema`.
+    """
 
     def __new__(cls, ctx: Ctx) -> Incr_fn_price_oscillator_24cd8b: ...
     def next(
@@ -513,7 +651,10 @@ class Incr_fn_price_oscillator_24cd8b:
 
 @final
 class Incr_fn_relative_vigor_index_c30368:
-    """relative_vigor_index (vigor)"""
+    """Relative vigor index (relative_vigor_index).
+
+    The sum over `length` bars of `swma`(close − open) over the sum of `swma`(high − low).
+    """
 
     def __new__(cls, ctx: Ctx) -> Incr_fn_relative_vigor_index_c30368: ...
     def next(self, _5112_length: SupportsIndex | None = 14) -> float: ...
@@ -521,7 +662,11 @@ class Incr_fn_relative_vigor_index_c30368:
 
 @final
 class Incr_fn_relative_volatility_index_5833ee:
-    """relative_volatility_index (vigor)"""
+    """Relative volatility index (relative_volatility_index).
+
+    100 × U / (U + D): U is the `ema` of the standard deviation over `length` bars on bars where the source rose (0
+    elsewhere), D likewise on bars where it fell or stayed; an unknown change counts for both.
+    """
 
     def __new__(cls, ctx: Ctx) -> Incr_fn_relative_volatility_index_5833ee: ...
     def next(self, _5114_src: _FloatLike = ..., _5115_length: SupportsIndex | None = 14) -> float: ...
@@ -529,7 +674,11 @@ class Incr_fn_relative_volatility_index_5833ee:
 
 @final
 class Incr_fn_ultimate_oscillator_b53ab4:
-    """ultimate_oscillator (vigor)"""
+    """Ultimate oscillator (ultimate_oscillator).
+
+    100 × (4 × A_fast + 2 × A_medium + A_slow) / 7, where A_n is the sum over n bars of the buying pressure (close −
+    min(low, previous close)) over the sum of the true range (max(high, previous close) − min(low, previous close)).
+    """
 
     def __new__(cls, ctx: Ctx) -> Incr_fn_ultimate_oscillator_b53ab4: ...
     def next(
@@ -547,7 +696,10 @@ class Incr_fn_ultimate_oscillator_b53ab4:
 
 @final
 class Incr_fn_volume_oscillator_96ddad:
-    """volume_oscillator (oscillators)"""
+    """Volume oscillator (volume_oscillator).
+
+    100 × (short `ema` − long `ema`) / long `ema`, over the bars' volume.
+    """
 
     def __new__(cls, ctx: Ctx) -> Incr_fn_volume_oscillator_96ddad: ...
     def next(
@@ -563,7 +715,11 @@ class Incr_fn_volume_oscillator_96ddad:
 
 @final
 class Incr_fn_vortex_indicator_5c6ac1:
-    """vortex_indicator (vigor)"""
+    """Vortex indicator (vortex_indicator).
+
+    The sums over `length` bars of |high − previous low| and of |low − previous high|, each divided by the sum of
+    the true range.
+    """
 
     def __new__(cls, ctx: Ctx) -> Incr_fn_vortex_indicator_5c6ac1: ...
     def next(self, _5143_length: SupportsIndex | None = 14) -> tuple[float, float]: ...
@@ -571,7 +727,11 @@ class Incr_fn_vortex_indicator_5c6ac1:
 
 @final
 class Incr_fn_williams_pct_r_39694b:
-    """williams_pct_r (range_position)"""
+    """Williams %R (williams_pct_r).
+
+    Where the source lies in the range of the last `length` bars: 100 × (source − highest high) / (highest high −
+    lowest low), from −100 (at the low) to 0 (at the high).
+    """
 
     def __new__(cls, ctx: Ctx) -> Incr_fn_williams_pct_r_39694b: ...
     def next(self, _5150_src: _FloatLike = ..., _5151_length: SupportsIndex | None = 14) -> float: ...

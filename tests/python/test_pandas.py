@@ -351,8 +351,9 @@ def test_float64_and_utc_datetime64_series_are_read_without_iterating(monkeypatc
     assert keys(kc.Ohlcv.from_pandas(frame)) == keys(kc.Ohlcv.from_bars(EDGE_BARS))
 
 
-def test_a_million_bars_round_trip_exactly_and_quickly():
-    """Bulk reads keep this well under ten seconds; a per-element fallback would show here."""
+def test_a_million_bars_round_trip_exactly():
+    """The bulk paths over a million bars, the whole range of times and every kind of float; their speed
+    is bench/bench_pandas.py's to measure."""
     n = 1_000_000
     rng = np.random.default_rng(7)
     micros = rng.integers(-10**16, 10**17, n)  # roughly years 1653 to 5138
@@ -367,10 +368,8 @@ def test_a_million_bars_round_trip_exactly_and_quickly():
     figures["close"][2::89] = -0.0
     frame = pd.DataFrame({"open_time": open_time, "close_time": close_time, **figures})
 
-    started = time.perf_counter()
     store = kc.Ohlcv.from_pandas(frame)
     back = store.to_pandas()
-    elapsed = time.perf_counter() - started
 
     # pandas 2 builds an object column from times outside its nanosecond range.
     pd.testing.assert_frame_equal(back.astype(frame.dtypes.to_dict()), frame)
@@ -381,7 +380,6 @@ def test_a_million_bars_round_trip_exactly_and_quickly():
     expected = [None if t is pd.NaT else epoch + timedelta(microseconds=int(m))
                 for t, m in zip(open_time, micros)]
     assert store.open_time == expected
-    assert elapsed < 10
 
 
 def test_from_dict_reads_a_row_with_nat_as_absent_times():
