@@ -4,6 +4,7 @@ from datetime import datetime, timedelta, timezone
 import kelvane_core as kc
 
 START = datetime(2024, 1, 1, tzinfo=timezone.utc)
+NAN = float("nan")
 
 
 def bars_of(prices):
@@ -15,6 +16,13 @@ def bars_of(prices):
         lo = min(o, c) if o == o and c == c else float("nan")
         out.append(kc.OhlcvBar(t, t + timedelta(hours=1), o, hi, lo, c, 1.0))
     return out
+
+
+def instrument(min_tick=NAN, min_qty=NAN, price_scale=NAN):
+    """A Sym of the caller's own: its price step, quantity step and price scale."""
+    s = kc.Sym()
+    s.min_tick, s.min_qty, s.price_scale = min_tick, min_qty, price_scale
+    return s
 
 
 def ctx_of(prices, sym=None):

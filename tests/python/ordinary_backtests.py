@@ -10,17 +10,12 @@ import sys
 from datetime import datetime, timedelta, timezone
 
 import kelvane_core as kc
+from backtest_bars import instrument
 
 START = datetime(2024, 1, 1, tzinfo=timezone.utc)
 CASES = 320
 BARS = 30
 S = kc.Signal
-
-
-def instrument(min_tick, min_qty, price_scale):
-    s = kc.Sym()
-    s.min_tick, s.min_qty, s.price_scale = min_tick, min_qty, price_scale
-    return s
 
 
 PRESETS = sorted(name for name in vars(kc.Sym) if name.isupper())

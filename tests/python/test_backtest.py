@@ -10,15 +10,10 @@ import pytest
 import _lib
 import kelvane_core as kc
 from backtest_bars import backtest, check_invariants, ctx_of, rising
+from backtest_bars import instrument as sym
 
 S = kc.Signal
 NAN = math.nan
-
-
-def sym(min_tick=NAN, min_qty=NAN, price_scale=NAN):
-    s = kc.Sym()
-    s.min_tick, s.min_qty, s.price_scale = min_tick, min_qty, price_scale
-    return s
 
 
 def sizes(trades):

@@ -7,17 +7,11 @@ import re
 import pytest
 
 import kelvane_core as kc
-from backtest_bars import backtest, check_invariants
+from backtest_bars import backtest, check_invariants, instrument
 
 S = kc.Signal
 NAN = math.nan
 INF = math.inf
-
-
-def instrument(min_tick=NAN, min_qty=NAN, price_scale=NAN):
-    s = kc.Sym()
-    s.min_tick, s.min_qty, s.price_scale = min_tick, min_qty, price_scale
-    return s
 
 
 def flat(opens, close=100.0):

@@ -6,16 +6,10 @@ import random
 import pytest
 
 import kelvane_core as kc
-from backtest_bars import backtest, check_invariants
+from backtest_bars import backtest, check_invariants, instrument
 
 S = kc.Signal
 PRESETS = sorted(name for name in vars(kc.Sym) if name.isupper())
-
-
-def instrument(min_tick, min_qty, price_scale):
-    s = kc.Sym()
-    s.min_tick, s.min_qty, s.price_scale = min_tick, min_qty, price_scale
-    return s
 
 
 # Every preset, two instruments of the caller's own (one that opens any size, one that opens
