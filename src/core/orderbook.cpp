@@ -230,11 +230,13 @@ std::optional<TradeError> close_trade(Ledger& ledger, const OrderBook& book, con
 }
 
 std::optional<TradeError> process_orders(OrderBook& book, Ledger& ledger, const FillSetup& s) {
-  book.place_pending(s);
   // A missing fill price would book trades at NaN: keep the orders for a bar with a known price.
-  if (!std::isnan(book.fill_price())) {
+  if (std::isnan(book.fill_price())) {
+    book.place_pending(s);
+  } else {
     while (!book.empty()) {
-      const Order order = book.take_oldest();
+      Order order = book.take_oldest();
+      if (!order.placed_bar) order.placed_bar = order_bar_index(s);
       if (auto err = fill_order(ledger, book, s, order)) return err;
     }
   }
