@@ -5,7 +5,7 @@
 
 namespace kv::lib {
 
-double EmaState::update(const FloatSeries& x, std::optional<int64_t> n, std::optional<double> alpha) {
+double EmaState::update(const FloatSeries& x, const std::optional<int64_t>& n, const std::optional<double>& alpha) {
   const double a = alpha ? *alpha : (n ? 2.0 / (1.0 + static_cast<double>(*n)) : kNaN);
   ++bar_count;
   double result;
@@ -137,6 +137,15 @@ double value_at(const FloatSeries& x, OptInt offset) {
   return offset.present ? x[static_cast<uint64_t>(-offset.value)] : kNaN;
 }
 
+namespace {
+
+// std::max by value: the same choice (b only when a < b, so a tie keeps a
+// and its sign of zero), which the compiler makes without a branch on data
+// that has no pattern to predict.
+double larger(double a, double b) { return a < b ? b : a; }
+
+}  // namespace
+
 double tr(const HighLowClose& bars, bool handle_na) {
   const rt::RecentView &high = bars.high, &low = bars.low, &close = bars.close;
   const double h = high.at<0>(), l = low.at<0>();
@@ -146,10 +155,10 @@ double tr(const HighLowClose& bars, bool handle_na) {
   const double c1 = close.at<1>();
   const double range = h - l, up = std::fabs(h - c1), down = std::fabs(l - c1);
   if (rt::na(range) || rt::na(up) || rt::na(down)) return kNaN;
-  return std::max(std::max(range, up), down);
+  return larger(larger(range, up), down);
 }
 
-double atr(AtrState& state, const HighLowClose& bars, std::optional<int64_t> length) {
+double atr(AtrState& state, const HighLowClose& bars, const std::optional<int64_t>& length) {
   state.tr.push(tr(bars, true));
   std::optional<double> alpha;
   if (length) alpha = 1.0 / static_cast<double>(*length);

@@ -55,7 +55,11 @@ struct EmaState {
   RollingSum seed;
   double last = kNaN;
 
-  double update(const FloatSeries& x, std::optional<int64_t> n, std::optional<double> alpha = std::nullopt);
+  // The optionals are taken by reference: passed by value, the compiler
+  // builds each on the stack and reads it back in a wider load than it
+  // stored, a stall on every step.
+  double update(const FloatSeries& x, const std::optional<int64_t>& n,
+                const std::optional<double>& alpha = std::nullopt);
 };
 
 // x[K] for a constant K. A view of a few recent values reads it with at<K>(),
@@ -125,8 +129,8 @@ struct AtrState {
   FloatSeries tr;  // one true range per call
 };
 // One step of the average true range; an absent length gives NaN (the true
-// range is still recorded).
-double atr(AtrState& state, const HighLowClose& bars, std::optional<int64_t> length);
+// range is still recorded). The length is taken by reference, as in EmaState.
+double atr(AtrState& state, const HighLowClose& bars, const std::optional<int64_t>& length);
 
 // Mean absolute deviation of the last `length` elements of src from their
 // window mean. Updates `sum` with src[0] entering and src[length] leaving;
