@@ -234,9 +234,9 @@ std::optional<TradeError> process_orders(OrderBook& book, Ledger& ledger, const 
   if (std::isnan(book.fill_price())) {
     book.place_pending(s);
   } else {
+    // An order that did not wait counts as placed by this pass (fill_event).
     while (!book.empty()) {
-      Order order = book.take_oldest();
-      if (!order.placed_bar) order.placed_bar = order_bar_index(s);
+      const Order order = book.take_oldest();
       if (auto err = fill_order(ledger, book, s, order)) return err;
     }
   }
