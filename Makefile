@@ -12,6 +12,9 @@ PYTEST := -m pytest -p no:cacheprovider -n $(PYTEST_WORKERS) --dist worksteal
 WERROR_PIP := -Ccmake.define.KELVANE_WERROR=ON
 # A line before each step that runs long, with its time as measured on 8 cores.
 STEP := @echo ">>"
+# A Debian package the native builds need, installed (as root) only when it is missing.
+apt_install = dpkg -s $(1) >/dev/null 2>&1 || (echo ">> Installing $(2) ($(1)) with apt-get, as root (about 5 s)" \
+  && apt-get update -qq && apt-get install -y -qq $(1))
 
 .PHONY: venv install native-deps native test test-pythons wheel demo bench test-asan clean
 
@@ -30,8 +33,7 @@ install: venv
 	$(PY) -m pip install -q --no-build-isolation -Cbuild-dir=build/wheel $(WERROR_PIP) ".[test]"
 
 native-deps:
-	@dpkg -s libgtest-dev >/dev/null 2>&1 || (echo ">> Installing GoogleTest (libgtest-dev) with apt-get," \
-	  "as root (about 5 s)" && apt-get update -qq && apt-get install -y -qq libgtest-dev)
+	@$(call apt_install,libgtest-dev,GoogleTest)
 
 native: native-deps venv
 	$(STEP) "Building the GoogleTest suites in $(NATIVE_BUILD) (about 35 s the first time, under a second after)"
@@ -81,8 +83,7 @@ test-asan: install native-deps
 
 # Benchmarks: native (Google Benchmark) and Python side by side with their yardsticks.
 bench: install
-	@dpkg -s libbenchmark-dev >/dev/null 2>&1 || (echo ">> Installing Google Benchmark (libbenchmark-dev) with apt-get," \
-	  "as root (about 5 s)" && apt-get update -qq && apt-get install -y -qq libbenchmark-dev)
+	@$(call apt_install,libbenchmark-dev,Google Benchmark)
 	$(STEP) "Installing the bench extra (TA-Lib, talipp, backtesting.py) into $(VENV) (about 20 s the first time)"
 	$(PY) -m pip install -q --no-build-isolation -Cbuild-dir=build/wheel ".[bench]"
 	$(STEP) "Building the native benchmarks and the floor extension in build/bench (about 25 s the first time)"
