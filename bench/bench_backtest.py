@@ -1,8 +1,8 @@
 """Backtest speed.
 
 - `signal_list` over 1,000,000 bars, one signal per bar, flipping the position
-  every 10 bars: ns per bar (target under 100), and the same driven bar by bar
-  from a Python loop;
+  every 10 bars: ns per bar (target under 100), and its median ratio to the
+  same backtest driven bar by bar from a Python loop, in interleaved rounds;
 - a moving-average crossover over 100,000 bars in our Backtest (indicator
   `next` per bar, signals from Python) and in backtesting.py, as the median
   ratio of interleaved runs. Both make the same trades: the counts are checked.
@@ -14,7 +14,7 @@ import numpy as np
 
 import _lib
 import kelvane_core as kc
-from timing import best_of
+from timing import interleaved, median_ns, median_ratio
 from workloads import backtesting_py_sma_cross
 
 N_DRIVER = 1_000_000
@@ -57,9 +57,10 @@ def bench_drivers(ohlcv):
     made, flips = trade_count(driver()), N_DRIVER // 10
     if made != flips:
         raise SystemExit(f"signal_list made {made} trades, not one per flip ({flips})")
-    t_driver = best_of(driver) / N_DRIVER
-    t_loop = best_of(python_loop, 1) / N_DRIVER
-    print(f"signal_list 1M bars: {t_driver:.1f} ns/bar (target < 100); Python loop {t_loop:.1f} ns/bar")
+    times = interleaved({"signal_list": driver, "Python loop": python_loop}, ROUNDS)
+    print(f"signal_list 1M bars, {ROUNDS} interleaved rounds: {median_ns(times, 'signal_list', N_DRIVER):.1f} ns/bar "
+          f"(target < 100); Python loop {median_ns(times, 'Python loop', N_DRIVER):.1f} ns/bar, "
+          f"ratio {median_ratio(times, 'signal_list', 'Python loop'):.3f}")
 
 
 def kelvane_crossover(ohlcv, closes):
