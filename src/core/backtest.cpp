@@ -30,9 +30,18 @@ uint64_t Backtest::len() const { return ctx::len(*ctx_); }
 
 bool Backtest::advance() { return ctx::next(*ctx_).has_value(); }
 
+namespace {
+// An infinite price, given or reached in the rounding, is no price: like a
+// missing one, it fills no order and values the open trades at NaN.
+double usable_price(double value, double min_tick) {
+  const double price = round_to_min_tick(value, min_tick);
+  return std::isfinite(price) ? price : kNaN;
+}
+}  // namespace
+
 void Backtest::update_prices(const OhlcvBar& bar) {
-  price_ = round_to_min_tick(bar.close, min_tick_);
-  book_.set_fill_price(round_to_min_tick(on_close_ ? bar.close : bar.open, min_tick_));
+  price_ = usable_price(bar.close, min_tick_);
+  book_.set_fill_price(usable_price(on_close_ ? bar.close : bar.open, min_tick_));
 }
 
 FillSetup Backtest::fill_setup() const { return FillSetup{ctx_->bar_index, on_close_, price_}; }
@@ -40,8 +49,11 @@ FillSetup Backtest::fill_setup() const { return FillSetup{ctx_->bar_index, on_cl
 void Backtest::run_fills() {
   if (auto err = process_orders(book_, ledger_, fill_setup())) fail_runtime(err->text());
   const double closed_equity = initial_capital_ + ledger_.net_profit;
-  last_pass_equity_ = closed_equity + ledger_.open_profit;
-  if (!equity_.empty()) equity_.back() = last_pass_equity_;
+  const double equity = closed_equity + ledger_.open_profit;
+  // A pass without a price values the open trades at NaN; sizing goes on from
+  // the last equity that had one.
+  if (std::isfinite(equity)) last_pass_equity_ = equity;
+  if (!equity_.empty()) equity_.back() = equity;
   if (!net_equity_.empty()) net_equity_.back() = closed_equity;
 }
 
@@ -72,7 +84,8 @@ bool Backtest::driver_step(SignalSlot s) {
 
 double Backtest::sizing_equity() const {
   // While orders fill at the close, the bar's equity entry is still its
-  // placeholder when its signals arrive: size by the last completed pass.
+  // placeholder when its signals arrive: size by the last completed pass that
+  // had a price.
   if (on_close_) return last_pass_equity_;
   return equity_.empty() ? initial_capital_ : equity_.back();
 }
@@ -82,7 +95,7 @@ std::optional<double> Backtest::equity_pct_target(double p) {
   // No usable equity or price to size from: like an unchanged value, the
   // signal orders nothing and leaves the last value, so that the same signal
   // on a bar with a usable price still orders.
-  if (!(equity > 0.0) || !(price_ > 0.0) || std::isinf(price_)) return std::nullopt;
+  if (!(equity > 0.0) || !(price_ > 0.0)) return std::nullopt;
   if (equity_pct_unchanged(p, last_equity_pct_)) return std::nullopt;
   last_equity_pct_ = p;
   return signum(p) * ((std::abs(p) * equity) / price_);

@@ -98,7 +98,7 @@ class Backtest {
   double price_ = kNaN;
   Ledger ledger_;
   double last_equity_pct_ = 0.0;
-  double last_pass_equity_;  // equity after the last completed fill pass
+  double last_pass_equity_;  // equity after the last completed fill pass with a finite one
   std::vector<double> equity_;
   std::vector<double> net_equity_;
 };

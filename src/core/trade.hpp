@@ -22,6 +22,9 @@ struct Trade {
   std::optional<TradeEvent> exit;
   double size = 0.0;  // signed contracts; of a closed trade, the part that was closed
   double pnl = 0.0;
+  // Bookkeeping of the fills that no Python view shows: the error bound that the
+  // size carries where sizes have no step (Sized, in orderbook.hpp).
+  double size_error = 0.0;
 
   bool is_active() const { return entry.has_value() && !exit.has_value(); }
   bool is_closed() const { return exit.has_value(); }

@@ -211,9 +211,9 @@ TEST(FillSize, TargetsAreSizedAgainstThePositionWhenTheyFill) {
   book.add(1.5, std::nullopt);
   book.add_target(2.0, "0");
   const auto& orders = book.pending();
-  EXPECT_EQ(book.fill_size(orders[0], 7.0), 1.5);
-  EXPECT_EQ(book.fill_size(orders[1], 0.5), 1.5);
-  EXPECT_EQ(book.fill_size(orders[1], 2.004), 0.0);  // within half a step of the price scale
+  EXPECT_EQ(book.size_at_fill(orders[0], {7.0, 0.0}).value, 1.5);
+  EXPECT_EQ(book.size_at_fill(orders[1], {0.5, 0.0}).value, 1.5);
+  EXPECT_EQ(book.size_at_fill(orders[1], {2.004, 0.0}).value, 0.0);  // within half a step of the price scale
 }
 
 TEST(FillWalk, CloseAllClosesEveryOpenTradeWhateverTheSizes) {
@@ -278,7 +278,7 @@ TEST(FillWalk, APartialCloseRoundsTheRemainderAsThePosition) {
   ASSERT_FALSE(pass(book, ledger, 2, 100.0));
   ASSERT_EQ(ledger.open_trades.size(), 1u);
   EXPECT_EQ(ledger.open_trades[0].size, ledger.position_size);
-  EXPECT_EQ(ledger.position_size, book.round_size(12345678901.0 - 12345678879.3));
+  EXPECT_EQ(ledger.position_size, book.to_step(12345678901.0 - 12345678879.3));
 }
 
 TEST(FillWalk, AFlatPositionIsPositiveZero) {

@@ -1,8 +1,13 @@
 """Random ordinary backtests: at most one signal a bar, finite positive prices, no missing values.
-Their recorded results pin what the engine gives in everyday use, so a change meant for gappy data or
-several signals in one bar can be shown to leave them alone.
 
-Run as a script to record them: python tests/python/ordinary_backtests.py > tests/python/data/ordinary_backtests.json
+Their recorded results (tests/python/data/ordinary_backtests.json) pin what today's engine gives in
+everyday use, exactly: every trade's size, pnl, ids, bar indices and prices, the position and both equity
+lists, for 320 seeds over every preset, three instruments of a caller's own and the default one, both
+fill modes, and both the strategy loop and signal_list. A change that is meant to leave everyday results
+alone shows here as the seeds it touches; a change that is meant to alter them is re-recorded, after
+every difference has been accounted for:
+
+    .venv/bin/python tests/python/ordinary_backtests.py > tests/python/data/ordinary_backtests.json
 """
 import json
 import random
@@ -92,6 +97,12 @@ def run(seed):
     }
 
 
+ABOUT = ("What the engine gives for the random ordinary backtests of tests/python/ordinary_backtests.py; "
+         "re-record with: .venv/bin/python tests/python/ordinary_backtests.py > "
+         "tests/python/data/ordinary_backtests.json")
+
+
 if __name__ == "__main__":
     # One case a line, so that a change shows as the cases it touches.
-    sys.stdout.write("[\n" + ",\n".join(json.dumps(run(seed), separators=(",", ":")) for seed in range(CASES)) + "\n]\n")
+    cases = ",\n".join(json.dumps(run(seed), separators=(",", ":")) for seed in range(CASES))
+    sys.stdout.write(f'{{"about": {json.dumps(ABOUT)},\n"cases": [\n{cases}\n]}}\n')

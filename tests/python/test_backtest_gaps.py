@@ -176,16 +176,33 @@ def test_a_flat_position_is_positive_zero():
     assert bt.position_size == 0.0 and math.copysign(1.0, bt.position_size) == 1.0
 
 
-@pytest.mark.parametrize("make_sym, first, second", [
-    (kc.Sym.BTC_USD, 5e-6, -6e-6),      # leftover -9.999999999999997e-07 against min_qty 1e-6
-    (kc.Sym.ETH_USD, -0.0004, 0.0005),  # 9.999999999999999e-05 against 1e-4
-    (kc.Sym.SOL_USD, 0.008, -0.009),    # -0.0009999999999999992 against 1e-3
-], ids=["BTC_USD", "ETH_USD", "SOL_USD"])
-def test_a_flip_whose_leftover_falls_short_of_min_qty_by_float_noise_opens_nothing(make_sym, first, second):
+@pytest.mark.parametrize("make_sym, first, second, position", [
+    (kc.Sym.BTC_USD, 5e-6, -6e-6, -1e-6),       # a raw leftover of -9.999999999999997e-07, min_qty 1e-6
+    (kc.Sym.BTC_USD, 1e-6, -2e-6, -1e-6),
+    (kc.Sym.BTC_USD, 3e-6, -4e-6, -1e-6),
+    (kc.Sym.ETH_USD, -0.0004, 0.0005, 1e-4),    # 9.999999999999999e-05 against 1e-4
+    (kc.Sym.SOL_USD, 0.008, -0.009, -1e-3),     # -0.0009999999999999992 against 1e-3
+    (kc.Sym.BTC_USD, 5e-6, -5.0000004e-6, 0.0),  # dust below half a step rounds to 0: nothing opens
+], ids=["BTC_USD", "BTC_USD_one", "BTC_USD_three", "ETH_USD", "SOL_USD", "dust"])
+def test_a_flip_leftover_is_judged_at_the_step(make_sym, first, second, position):
     bt = backtest(flat([100.0] * 3), make_sym())
     bt.signal_list([S.Size(first), S.Size(second), S.Hold()])
     assert [t.size for t in bt.closed_trades] == [first]
-    assert bt.open_trades == [] and bt.position_size == 0.0
+    assert [t.size for t in bt.open_trades] == ([position] if position else [])
+    assert bt.position_size == position and math.copysign(1.0, bt.position_size) == math.copysign(1.0, position)
+
+
+@pytest.mark.parametrize("make_sym", [kc.Sym.BTC_USD, kc.Sym.ETH_USD, kc.Sym.SOL_USD, kc.Sym.DOGE_USD],
+                         ids=["BTC_USD", "ETH_USD", "SOL_USD", "DOGE_USD"])
+def test_every_flip_that_lands_on_min_qty_opens_it(make_sym):
+    min_qty = make_sym().min_qty
+    missed = []
+    for k in range(1, 1000):
+        bt = backtest(flat([100.0] * 3), make_sym())
+        bt.signal_list([S.Size(k * min_qty), S.Size(-(k + 1) * min_qty), S.Hold()])
+        if [t.size for t in bt.open_trades] != [-min_qty] or bt.position_size != -min_qty:
+            missed.append(k)
+    assert missed == []
 
 
 BILLIONS = 4376932604.661738  # above 2**51 millionths, where a millionth step no longer round-trips
@@ -220,3 +237,67 @@ def test_an_order_given_after_the_close_pass_counts_as_placed_on_its_fill_bar():
     (t,) = bt.closed_trades
     assert (t.entry.order_bar_index, t.entry.fill_bar_index) == (1, 1)
     assert (t.exit.order_bar_index, t.exit.fill_bar_index) == (2, 2)
+
+
+def same_outcome(a, b):
+    """Every figure of two backtests, NaN equal to NaN."""
+    def figures(bt):
+        return repr(([t.to_dict() for t in bt.trades], bt.equity_list, bt.net_equity_list, bt.position_size,
+                     bt.net_profit, bt.open_profit))
+    return figures(a) == figures(b)
+
+
+@pytest.mark.parametrize("on_close", [False, True], ids=["at_the_open", "at_the_close"])
+@pytest.mark.parametrize("bad", [INF, -INF], ids=["inf", "minus_inf"])
+@pytest.mark.parametrize("where", ["open", "close"])
+def test_an_infinite_price_is_no_price(on_close, bad, where):
+    def run(price):
+        prices = [(100.0, 100.0)] * 5
+        prices[1] = (price, 100.0) if where == "open" else (100.0, price)
+        bt = backtest(prices, kc.Sym(), process_orders_on_close=on_close)
+        bt.signal_list([S.Size(1.0), S.Close_all(), S.Size(-2.0), S.Hold(), S.Hold()])
+        return bt
+    bt = run(bad)
+    assert same_outcome(bt, run(NAN))  # it waits and values as a missing price does
+    figures = [bt.net_profit, bt.gross_profit, bt.gross_loss] + [t.pnl for t in bt.closed_trades]
+    figures += [t.entry.price for t in bt.trades] + [t.exit.price for t in bt.closed_trades]
+    assert not any(math.isinf(x) for x in figures + bt.equity_list + bt.net_equity_list)
+    assert bt.closed_trades and all(t.exit.price == 100.0 for t in bt.closed_trades)
+
+
+def test_an_infinite_open_delays_the_fill_to_the_next_open():
+    opens = [100.0, INF, 100.0, 100.0]
+    bt = backtest([(o, 100.0) for o in opens], kc.Sym())
+    bt.signal_list([S.Size(1.0), S.Hold(), S.Close_all(), S.Hold()])
+    (t,) = bt.closed_trades
+    assert (t.entry.price, t.entry.order_bar_index, t.entry.fill_bar_index) == (100.0, 0, 2)
+    assert bt.net_profit == 0.0 and bt.equity_list == [1000.0] * 4
+
+
+def test_an_infinite_close_values_the_open_trades_as_a_missing_one(capfd):
+    bt = backtest([(100.0, 100.0), (100.0, INF), (100.0, 100.0)], kc.Sym(), process_orders_on_close=True)
+    bt.signal_list([S.Size(1.0), S.Hold(), S.Hold()])
+    assert repr(bt.equity_list) == "[1000.0, nan, 1000.0]"
+    bt.display()
+    assert "inf" not in capfd.readouterr().out
+
+
+@pytest.mark.parametrize("on_close", [False, True], ids=["at_the_open", "at_the_close"])
+def test_equity_pct_after_a_missing_close_sizes_from_the_last_known_equity(on_close):
+    bt = backtest([(100.0, c) for c in (100.0, NAN, 100.0, 100.0)], kc.Sym(), process_orders_on_close=on_close)
+    bt.signal_list([S.Size(1.0), S.Hold(), S.Long(), S.Hold()])
+    assert [t.size for t in bt.open_trades] == [1.0, 9.0]
+
+
+@pytest.mark.parametrize("on_close", [False, True], ids=["at_the_open", "at_the_close"])
+def test_orders_behind_a_failing_order_keep_their_order_bar(on_close):
+    bt = backtest(flat([100.0] * 4), kc.Sym(), process_orders_on_close=on_close)
+    next(bt)
+    bt.signal(S.Size(INF))
+    bt.signal(S.Equity_pct(0.5))  # both on bar 0
+    with pytest.raises(RuntimeError, match=r"^InvalidTradeSize\(inf\)$"):
+        bt.on_bar_close() if on_close else next(bt)  # the pass that meets them fails
+    next(bt)
+    bt.on_bar_close()
+    (t,) = bt.open_trades
+    assert (t.entry.id, t.entry.order_bar_index, t.entry.fill_bar_index) == ("0", 0, 1 if on_close else 2)

@@ -111,3 +111,65 @@ def test_several_orders_in_one_bar_keep_the_position(make_sym, on_close, seed):
         assert bt.position_size == pytest.approx(math.fsum(t.size for t in bt.open_trades), abs=1e-9)
         check_invariants(bt)
     assert bt.closed_trades, "the seed made no trade"
+
+
+def flat_backtest(n, **kw):
+    return backtest(flat(n), kc.Sym(), **kw)
+
+
+@pytest.mark.parametrize("sizes, closed", [
+    ([0.1, 0.2, -0.3], [0.1, 0.2]),                     # a remainder of 2.8e-17 left on the second trade
+    ([0.8, -0.5, -0.3], [0.5, 0.30000000000000004]),    # a partial close that leaves 5.6e-17 closes whole
+    ([-0.2, -0.1, 0.3], [-0.2, -0.1]),                   # within residue of the second trade: it closes whole
+    ([0.3, -0.1, -0.1, -0.1], [0.1, 0.1, 0.09999999999999998]),  # a leftover of -2.8e-17 opens nothing
+], ids=["tenths", "partial_residue", "short", "three_partials"])
+def test_the_residue_of_sizes_without_a_step_is_no_trade(sizes, closed):
+    bt = flat_backtest(len(sizes) + 3)
+    bt.signal_list([S.Size(x) for x in sizes] + [S.Hold()])
+    assert bt.open_trades == [] and bt.position_size == 0.0
+    assert math.copysign(1.0, bt.position_size) == 1.0
+    assert [t.size for t in bt.closed_trades] == closed
+    bt.signal_list([S.Close_all(), S.Hold()])
+    assert [t.size for t in bt.closed_trades] == closed  # no dust left for Close_all to book
+    check_invariants(bt)
+
+
+@pytest.mark.parametrize("sizes, open_sizes", [
+    ([1e-9], [1e-9]),                          # a tiny order on its own is a trade
+    ([1.0, 1e-9], [1.0, 1e-9]),
+    ([1.0, -0.999999999], [9.999999717180685e-10]),  # a tiny remainder that was ordered stays
+    ([1e-9, -1e-9, 1e-9], [1e-9]),
+], ids=["alone", "beside_a_trade", "remainder", "after_a_flat"])
+def test_tiny_sizes_that_were_ordered_still_trade(sizes, open_sizes):
+    bt = flat_backtest(len(sizes) + 1)
+    bt.signal_list([S.Size(x) for x in sizes] + [S.Hold()])
+    assert [t.size for t in bt.open_trades] == open_sizes
+    assert bt.position_size == pytest.approx(sum(open_sizes), rel=1e-6)
+
+
+def one_decimal_signals(r, n, shares):
+    """Random one-decimal Size orders in [-1, 1]; with `shares`, some Long, Short and flat targets too."""
+    out = []
+    for _ in range(n):
+        if shares and r.random() < 0.3:
+            out.append(r.choice([S.Long(), S.Short(), S.Equity_pct(0.0), S.Equity_pct(0.5)]))
+        else:
+            out.append(S.Size(round(r.uniform(-1.0, 1.0), 1)))
+    return out
+
+
+@pytest.mark.parametrize("shares", [False, True], ids=["sizes", "sizes_and_shares"])
+@pytest.mark.parametrize("chunk", range(5))
+def test_random_one_decimal_backtests_hold_no_dust(shares, chunk):
+    # Every real size here is a multiple of 0.1 or, for the shares, about a contract or more; float
+    # residue is below 1e-15. So no trade, open or closed, may be smaller than a millionth.
+    r = random.Random(chunk * 2 + shares)
+    for _ in range(1000):
+        bt = backtest(random_bars(r, 31), kc.Sym(), initial_capital=1_000.0, process_orders_on_close=r.random() < 0.5)
+        bt.signal_list(one_decimal_signals(r, 30, shares))
+        assert all(abs(t.size) > 1e-6 for t in bt.trades), [t.size for t in bt.trades]
+        if not bt.open_trades:
+            assert bt.position_size == 0.0 and math.copysign(1.0, bt.position_size) == 1.0
+        else:
+            assert bt.position_size == pytest.approx(math.fsum(t.size for t in bt.open_trades), rel=1e-12)
+        check_invariants(bt)
