@@ -39,12 +39,12 @@ native: native-deps venv
 	$(STEP) "Building the GoogleTest suites in $(NATIVE_BUILD) (about 35 s the first time, under a second after)"
 	$(VENV)/bin/cmake -S . -B $(NATIVE_BUILD) -G Ninja -DCMAKE_MAKE_PROGRAM=$(abspath $(VENV)/bin/ninja) \
 	  -DKELVANE_BUILD_MODULE=OFF -DKELVANE_NATIVE_TESTS=ON -DKELVANE_WERROR=ON -DKELVANE_PYTEST_PYTHON=$(abspath $(PY)) \
-	  >/dev/null
+	  -DKELVANE_PYTEST_WORKERS=$(PYTEST_WORKERS) >/dev/null
 	$(VENV)/bin/cmake --build $(NATIVE_BUILD) -j $(JOBS)
 
 # Every test: the GoogleTest suites (failures and the count of passed tests), stubtest over the
 # installed stubs, then pytest with its progress. The GoogleTest and pytest suites are registered
-# with ctest too (`ctest --test-dir build/native`).
+# with ctest too (`ctest --test-dir build/native`), pytest over the same workers.
 test: install native
 	./$(NATIVE_BUILD)/native_tests --gtest_brief=1
 	$(PY) tests/check_stubs.py
