@@ -16,7 +16,7 @@ STEP := @echo ">>"
 apt_install = dpkg -s $(1) >/dev/null 2>&1 || (echo ">> Installing $(2) ($(1)) with apt-get, as root (about 5 s)" \
   && apt-get update -qq && apt-get install -y -qq $(1))
 
-.PHONY: venv install native-deps native test test-pythons wheel demo bench test-asan clean
+.PHONY: venv install native-deps native test test-pythons wheel demo bench test-asan generate clean
 
 venv: $(VENV)/.deps
 $(VENV)/.deps: pyproject.toml
@@ -93,6 +93,20 @@ bench: install
 	$(STEP) "Running the native benchmarks (about 5 s), then every bench/bench_*.py (about 3 minutes)"
 	./build/bench/native_bench
 	PYTHONPATH=build/bench/floor $(PY) bench/run_all.py
+
+# Rewrites every checked-in generated file with its generator (the README's "Generated files").
+# The Unicode tables come from the Unicode database of the newest CPython that pyenv has (else
+# python3); the _lib stub needs any CPython 3.10+; the indicator reference reads the build, so it
+# runs after the other three are built in.
+PYENV_ROOT ?= $(HOME)/.pyenv
+NEWEST_PYENV_PYTHON := $(shell ls -d $(PYENV_ROOT)/versions/3.* 2>/dev/null | grep -E '/3\.[0-9]+\.[0-9]+$$' | sort -V | tail -n 1)
+UNICODE_PYTHON ?= $(if $(NEWEST_PYENV_PYTHON),$(NEWEST_PYENV_PYTHON)/bin/python3,python3)
+generate: venv
+	$(UNICODE_PYTHON) tools/gen_numeric_chars.py
+	$(UNICODE_PYTHON) tools/gen_unprintable_chars.py
+	$(PYTHON) tools/gen_lib_stub.py
+	@$(MAKE) --no-print-directory install
+	$(PY) tools/gen_indicator_reference.py
 
 demo: install
 	$(PY) examples/demo.py
