@@ -16,7 +16,7 @@ STEP := @echo ">>"
 apt_install = dpkg -s $(1) >/dev/null 2>&1 || (echo ">> Installing $(2) ($(1)) with apt-get, as root (about 5 s)" \
   && apt-get update -qq && apt-get install -y -qq $(1))
 
-.PHONY: venv install native-deps native test test-pythons wheel demo bench test-asan clean
+.PHONY: venv install native-deps native test test-pythons wheel demo bench test-asan generate clean
 
 venv: $(VENV)/.deps
 $(VENV)/.deps: pyproject.toml
@@ -39,12 +39,12 @@ native: native-deps venv
 	$(STEP) "Building the GoogleTest suites in $(NATIVE_BUILD) (about 35 s the first time, under a second after)"
 	$(VENV)/bin/cmake -S . -B $(NATIVE_BUILD) -G Ninja -DCMAKE_MAKE_PROGRAM=$(abspath $(VENV)/bin/ninja) \
 	  -DKELVANE_BUILD_MODULE=OFF -DKELVANE_NATIVE_TESTS=ON -DKELVANE_WERROR=ON -DKELVANE_PYTEST_PYTHON=$(abspath $(PY)) \
-	  >/dev/null
+	  -DKELVANE_PYTEST_WORKERS=$(PYTEST_WORKERS) >/dev/null
 	$(VENV)/bin/cmake --build $(NATIVE_BUILD) -j $(JOBS)
 
 # Every test: the GoogleTest suites (failures and the count of passed tests), stubtest over the
 # installed stubs, then pytest with its progress. The GoogleTest and pytest suites are registered
-# with ctest too (`ctest --test-dir build/native`).
+# with ctest too (`ctest --test-dir build/native`), pytest over the same workers.
 test: install native
 	./$(NATIVE_BUILD)/native_tests --gtest_brief=1
 	$(PY) tests/check_stubs.py
@@ -93,6 +93,20 @@ bench: install
 	$(STEP) "Running the native benchmarks (about 5 s), then every bench/bench_*.py (about 3 minutes)"
 	./build/bench/native_bench
 	PYTHONPATH=build/bench/floor $(PY) bench/run_all.py
+
+# Rewrites every checked-in generated file with its generator (the README's "Generated files").
+# The Unicode tables come from the Unicode database of the newest CPython that pyenv has (else
+# python3); the _lib stub needs any CPython 3.10+; the indicator reference reads the build, so it
+# runs after the other three are built in.
+PYENV_ROOT ?= $(HOME)/.pyenv
+NEWEST_PYENV_PYTHON := $(shell ls -d $(PYENV_ROOT)/versions/3.* 2>/dev/null | grep -E '/3\.[0-9]+\.[0-9]+$$' | sort -V | tail -n 1)
+UNICODE_PYTHON ?= $(if $(NEWEST_PYENV_PYTHON),$(NEWEST_PYENV_PYTHON)/bin/python3,python3)
+generate: venv
+	$(UNICODE_PYTHON) tools/gen_numeric_chars.py
+	$(UNICODE_PYTHON) tools/gen_unprintable_chars.py
+	$(PYTHON) tools/gen_lib_stub.py
+	@$(MAKE) --no-print-directory install
+	$(PY) tools/gen_indicator_reference.py
 
 demo: install
 	$(PY) examples/demo.py

@@ -160,6 +160,8 @@ def indicator_section(definition):
     lines += ["", f"- **Result:** {result_line(definition, entry)}",
               f"- **First value:** {first_value_line(definition, entry)}",
               f"- **NaN inputs:** {entry['nan']}"]
+    if entry.get("flat"):
+        lines.append(f"- **Flat source:** {entry['flat']}")
     if entry.get("deviation"):
         kind, remark = entry["deviation"]
         lines.append(f"- **Deviation:** {kind}, {remark}.")

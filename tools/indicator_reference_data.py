@@ -16,11 +16,14 @@ An indicator's entry:
   bounded     True when `first` is the latest such bar rather than the exact one
   example     values for parameters whose omission gives no value at all
   nan         how NaN inputs enter
+  flat        what a flat source (equal values over the window) gives, for the indicators where
+              the rounding residue of a running mean shows (optional)
   nan_bars    the bars, counted from a single NaN input, whose result is NaN, as an expression
               (None where it depends on the data); the NaN goes into the first series input,
               or into the bar field `nan_field` for indicators without one
   deviation   the kind of deviation: "population", "sample" or "mean absolute", with a remark
-The tests check `first`, `nan_bars` and `deviation` against the build.
+The tests check `first`, `nan_bars` and `deviation` against the build, and each `flat` remark
+with constants and flat stretches of their own.
 """
 
 INTRO = """\
@@ -38,12 +41,22 @@ remaining bar and returns the list of their results. The cursor is shared: every
   and NaN past the end of the sequence.
 - **Lengths, factors and flags** take `None` or an omitted argument as their default. They
   are read once per call and are never range-checked: zero and negative lengths run through
-  the formulas, which mostly give NaN (only `hma` refuses a negative length).
+  the formulas, which mostly give NaN (only `hma` refuses a negative length). One factor is a
+  plain float instead: `supertrend`'s `factor` refuses `None` (TypeError), and omitted it is
+  NaN, which gives no bands.
 - **Bars are counted from 0**, the first bar an object computes. "First value" is the first
   bar from which every result is a value (a number, or not `None`), over bars and inputs that
   hold no NaN.
 - **An indicator keeps its whole history** and is never reset: call `next` once on every bar,
   also on bars whose value you do not need, and make a new object to start again.
+- **A flat source** (the same value on every bar of a window) does not always give its value
+  as the mean. A running sum adds the entering value and subtracts the leaving one, and keeps
+  the rounding of every such step since the first bar, so the mean of equal values can differ
+  from them by a residue of a few units in their last place, more after a long or wide-ranging
+  history. Whether it comes out exact depends on the values and the length: a constant 1.0 or
+  100.0 always gives the exact mean, a constant 7.1 over the default lengths does not. The
+  "Flat source" lines say what the residue gives where it shows: `stdev` counts a deviation of
+  at most 1e-10 as 0, while the mean deviation of `dev` and `cci` has no such rule.
 - NaN is the missing value of a float. Unless an entry says otherwise, a NaN operand makes a
   result NaN and a division by zero gives an infinity (or NaN for 0 / 0).
 """
@@ -275,7 +288,9 @@ INDICATORS = {
         title="Aroon",
         what="How recent the highest high and the lowest low of the current bar and the `length` before "
              "it are, in whole percent: 100 when the extreme is on this bar, 0 when it is `length` bars "
-             "back (truncated, not rounded: 3 bars back with `length` 14 is 78.0).",
+             "back (truncated, not rounded: 3 bars back with `length` 14 is 78.0). A tie goes to the oldest "
+             "bar, as in `highestbars`: highs of 5, 5, 1, 1, 1 with `length` 4 give an up line of 0.0. "
+             "TA-Lib's Aroon takes the newest and gives 25.0 there.",
         params=[("length", "length", "the bars before the current one that the window holds")],
         fields=("up", "down"),
         first="length",
@@ -369,6 +384,8 @@ INDICATORS = {
         what="The mean distance of the last `length` values from their mean.",
         params=[SRC, LENGTH],
         first="length - 1",
+        flat="0.0 only where the mean comes out exact (a constant 1.0); otherwise the mean's residue "
+             "itself, such as 8.9e-16 for a constant 7.1: no deviation is counted as 0.",
         nan=IN_WINDOW_NAN,
         nan_bars="range(length)",
         deviation=("mean absolute", "divided by `length`"),
@@ -376,10 +393,14 @@ INDICATORS = {
     "stdev": dict(
         title="Standard deviation",
         what="The standard deviation of the last `length` values around their mean; a deviation of at "
-             "most 1e-10 counts as 0, so a constant source gives exactly 0.",
+             "most 1e-10 counts as 0.",
         params=[SRC, ("length", "length", "the number of bars in the window", "no window: every result is NaN"),
                 ("biased", "population deviation", "divide by `length` (`True`) or by `length` − 1 (`False`)")],
         first="length - 1",
+        flat="0.0 while the mean's residue is at most 1e-10, as for a constant 7.1 or 0.1, or flat bars "
+             "at 102.73 after real data. The residue grows with the size of the values and the length of "
+             "the history, and for values in the tens of thousands and above it can pass 1e-10: a "
+             "constant 1,234,567.1 gives 2.3e-10.",
         example={"length": 20},
         nan=IN_WINDOW_NAN,
         nan_bars="range(length)",
@@ -412,7 +433,11 @@ INDICATORS = {
              "band and 1 at the upper.",
         params=[SRC, LENGTH, MULT],
         first="length - 1",
-        first_note="A constant source never gives a value: the bands meet and the division is 0 / 0.",
+        flat="The bands meet (the `stdev` is 0), so the result is (source − mean) / 0: NaN where the mean "
+             "comes out exact (a constant 1.0 or 100.0), otherwise an infinity with the residue's sign: "
+             "inf for a constant 7.1 and for flat bars at 102.73 after real data, −inf for a constant 0.1. "
+             "Where the residue passes `stdev`'s 1e-10 the bands stay apart and the result is a number: "
+             "0.25 for a constant 1,234,567.1.",
         nan=IN_WINDOW_NAN,
         nan_bars="range(length)",
         deviation=("population", "as `bollinger_bands`"),
@@ -422,7 +447,10 @@ INDICATORS = {
         what="(source − simple average) / (0.015 × mean absolute deviation), over the last `length` values.",
         params=[SRC, LENGTH],
         first="length - 1",
-        first_note="A constant source never gives a value (0 / 0).",
+        flat="No value (0 / 0) only where the mean comes out exact, as for a constant 1.0 or 100.0. "
+             "Otherwise every deviation in the window is the mean's residue, and the result is ±66.67 "
+             "(1 / 0.015, with the sign of source − mean): 66.67 for a constant 7.1, −66.67 for flat bars "
+             "at 102.73 after real data.",
         nan=IN_WINDOW_NAN,
         nan_bars="range(length)",
         deviation=("mean absolute", "divided by `length`"),
@@ -471,8 +499,10 @@ INDICATORS = {
              "downward moves.",
         params=[SRC, LENGTH],
         first="length",
-        first_note="A constant source never gives a value (0 / 0); without any downward move the result "
-                   "is 100.",
+        first_note="Without any downward move the result is 100.",
+        flat="A constant source never gives a value (0 / 0): the move between equal values is exactly 0, "
+             "whatever the value. Flat bars after real data keep, to rounding, the result of the first "
+             "flat bar: both averages then shrink by the same factor.",
         nan="A NaN source makes the moves of its bar and the next NaN: NaN on its own bar, then the "
             "averages restart from their seeds' old sums, as `rma` does.",
         nan_bars="{0}",
@@ -564,8 +594,11 @@ INDICATORS = {
         first="2 * length - 2",
         bounded=True,
         first_note="The bound is reached when the source moves one way only over the first bars (steadily "
-                   "rising or falling); one that both rises and falls early gives a value sooner, and a "
-                   "constant one never does (0 / 0).",
+                   "rising or falling); one that both rises and falls early gives a value sooner.",
+        flat="A constant source never gives a value while its `stdev` is 0 (0 / 0), as for a constant 7.1 "
+             "or 0.1; a constant 1,234,567.1, whose `stdev` is not 0, gives 0.0 (an unchanged source "
+             "counts as falling). After real data, once the window holds flat bars only, both averages "
+             "shrink by the same factor and the result keeps, to rounding, the value of the bar before.",
         nan="A NaN source makes the deviation NaN for `length` bars; the two averages take those as `ema` "
             "does, so results alternate between NaN and numbers for about `length` bars.",
         nan_bars=None,

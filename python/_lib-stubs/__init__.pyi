@@ -366,8 +366,7 @@ class Incr_fn_cci_1931a7:
 class Incr_fn_stdev_453d70:
     """Standard deviation (stdev).
 
-    The standard deviation of the last `length` values around their mean; a deviation of at most 1e-10 counts as 0,
-    so a constant source gives exactly 0.
+    The standard deviation of the last `length` values around their mean; a deviation of at most 1e-10 counts as 0.
     """
 
     def __new__(cls, ctx: Ctx) -> Incr_fn_stdev_453d70: ...
@@ -390,7 +389,8 @@ class Incr_fn_aroon_12c203:
 
     How recent the highest high and the lowest low of the current bar and the `length` before it are, in whole
     percent: 100 when the extreme is on this bar, 0 when it is `length` bars back (truncated, not rounded: 3 bars
-    back with `length` 14 is 78.0).
+    back with `length` 14 is 78.0). A tie goes to the oldest bar, as in `highestbars`: highs of 5, 5, 1, 1, 1 with
+    `length` 4 give an up line of 0.0. TA-Lib's Aroon takes the newest and gives 25.0 there.
     """
 
     def __new__(cls, ctx: Ctx) -> Incr_fn_aroon_12c203: ...

@@ -12,6 +12,7 @@ import pytest
 
 import _lib
 import kelvane_core as kc
+from indicator_refs import div
 
 ROOT = pathlib.Path(__file__).resolve().parents[2]
 sys.path.insert(0, str(ROOT / "tools"))
@@ -225,6 +226,94 @@ def test_a_single_nan_input_turns_the_documented_bars_nan(name):
     for values in call_sets(definition):
         expected = set(gen.evaluate(entry["nan_bars"], values))
         assert nan_offsets(definition, values, entry.get("nan_field")) == expected, values
+
+
+# Flat sources: each "Flat source" remark, with constants whose running mean comes out exact (1.0,
+# 100.0) and inexact (7.1, 0.1), large ones whose residue passes stdev's 1e-10, and a flat stretch
+# after real data.
+
+FLAT_LEVEL = 102.73
+WALK = [round(r["close"], 2) for r in ROWS[:60]]
+AFTER_WALK = "flat bars after a walk"
+HOLDS = "holds"  # keeps the value it had before the window held flat bars only
+
+
+def flat_source(source):
+    return WALK + [FLAT_LEVEL] * 30 if source == AFTER_WALK else [source] * 60
+
+
+def flat_collect(name, source):
+    rows = [dict(open=x, high=x, low=x, close=x, volume=1.0) for x in source]
+    return collect(BY_NAME[name], typical(BY_NAME[name]), rows=rows, source=source)
+
+
+def flat_window_start(name, source):
+    """The first bar whose window holds equal values only (for rsi, the first bar whose move is
+    between two equal values), and no earlier than the first value."""
+    definition = BY_NAME[name]
+    values = typical(definition)
+    start = len(WALK) if source == AFTER_WALK else 0
+    window = 2 if name == "rsi" else values["length"]
+    return max(start + window - 1, gen.evaluate(data.INDICATORS[name]["first"], values))
+
+
+FLAT_CASES = [
+    ("dev", 1.0, 0.0), ("dev", 7.1, 2.0**-50),
+    ("stdev", 7.1, 0.0), ("stdev", 0.1, 0.0), ("stdev", AFTER_WALK, 0.0), ("stdev", 1234567.1, 2.0**-32),
+    ("bollinger_bands_pct_b", 1.0, math.nan), ("bollinger_bands_pct_b", 100.0, math.nan),
+    ("bollinger_bands_pct_b", 7.1, math.inf), ("bollinger_bands_pct_b", 0.1, -math.inf),
+    ("bollinger_bands_pct_b", AFTER_WALK, math.inf), ("bollinger_bands_pct_b", 1234567.1, 0.25),
+    ("cci", 1.0, math.nan), ("cci", 100.0, math.nan), ("cci", 7.1, 1 / 0.015), ("cci", AFTER_WALK, -1 / 0.015),
+    ("rsi", 7.1, math.nan), ("rsi", 0.1, math.nan), ("rsi", 1234567.1, math.nan), ("rsi", AFTER_WALK, HOLDS),
+    ("relative_volatility_index", 7.1, math.nan), ("relative_volatility_index", 0.1, math.nan),
+    ("relative_volatility_index", 1234567.1, 0.0), ("relative_volatility_index", AFTER_WALK, HOLDS),
+]
+
+
+@pytest.mark.parametrize("name, source, expected", FLAT_CASES, ids=[f"{n}-{s}" for n, s, _ in FLAT_CASES])
+def test_a_flat_window_gives_what_the_reference_says(name, source, expected):
+    results = flat_collect(name, flat_source(source))
+    start = flat_window_start(name, source)
+    flat = results[start:]
+    assert len(flat) >= 10
+    if expected == HOLDS:
+        assert flat == pytest.approx([results[start - 1]] * len(flat), rel=1e-14)
+    elif math.isnan(expected):
+        assert all(math.isnan(v) for v in flat)
+    else:
+        assert flat == [expected] * len(flat)
+
+
+def test_every_flat_source_remark_is_checked():
+    assert {n for n, _, _ in FLAT_CASES} == {n for n, e in data.INDICATORS.items() if "flat" in e}
+
+
+@pytest.mark.parametrize("source", [1.0, 100.0, 7.1, 0.1, 3.3, 104.54, AFTER_WALK])
+@pytest.mark.parametrize("name", ["cci", "bollinger_bands_pct_b"])
+def test_cci_and_pct_b_on_a_flat_window_divide_the_running_mean_residue_by_a_deviation(name, source):
+    """cci: (x − mean) / (0.015 × |x − mean|); %B: (x − mean) / 0, with the mean of `sma`."""
+    xs = flat_source(source)
+    length = typical(BY_NAME[name])["length"]
+    means = collect(BY_NAME["sma"], {"length": length}, rows=ROWS[:len(xs)], source=xs)
+    start = flat_window_start(name, source)
+    residues = [xs[i] - means[i] for i in range(start, len(xs))]
+    divisor = (lambda r: 0.015 * abs(r)) if name == "cci" else (lambda r: 0.0)
+    assert same(flat_collect(name, xs)[start:], [div(r, divisor(r)) for r in residues])
+
+
+# Ties
+
+TIE_HIGHS, TIE_LOWS = [5.0, 5.0, 1.0, 1.0, 1.0], [0.0, 0.0, 3.0, 3.0, 3.0]
+
+
+@pytest.mark.parametrize("name, values, source, expected", [
+    ("highestbars", {"length": 5}, TIE_HIGHS, -4),
+    ("lowestbars", {"length": 5}, TIE_LOWS, -4),
+    ("aroon", {"length": 4}, None, (0.0, 0.0)),  # the newest of the tied bars would give 25.0
+])
+def test_a_tie_goes_to_the_oldest_bar(name, values, source, expected):
+    rows = [dict(open=2.0, high=h, low=l, close=2.0, volume=1.0) for h, l in zip(TIE_HIGHS, TIE_LOWS)]
+    assert collect(BY_NAME[name], values, rows=rows, source=source)[-1] == expected
 
 
 # Deviations: each class's results modelled from window statistics with a deviation of each kind;
