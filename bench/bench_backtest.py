@@ -1,8 +1,10 @@
 """Backtest speed.
 
 - `signal_list` over 1,000,000 bars, one signal per bar, flipping the position
-  every 10 bars: ns per bar (target under 100), and its median ratio to the
-  same backtest driven bar by bar from a Python loop, in interleaved rounds;
+  every 10 bars by Equity_pct targets (target under 100 ns per bar), or
+  building it by ten Size buys and taking it apart by ten Size sells: ns per bar, and its
+  median ratio to the same backtest driven bar by bar from a Python loop, in
+  interleaved rounds;
 - a moving-average crossover over 100,000 bars in our Backtest (indicator
   `next` per bar, signals from Python) and in backtesting.py, as the median
   ratio of interleaved runs. Both make the same trades: the counts are checked.
@@ -37,10 +39,18 @@ def trade_count(bt):
     return len(bt.closed_trades) + len(bt.open_trades)
 
 
-def bench_drivers(ohlcv):
+def driver_workloads():
+    """(label, signals, trades it must make, ns/bar target): the position flips every 10 bars by Equity_pct
+    targets, or is built by ten Size buys and taken apart by ten Size sells, each closing one trade whole
+    (ten times the trades, each revalued on every bar it is open, so it has no target of its own)."""
     long_, short = kc.Signal.Equity_pct(1.0), kc.Signal.Equity_pct(-1.0)
-    signals = [long_ if (i // 10) % 2 == 0 else short for i in range(N_DRIVER)]
+    buy, sell = kc.Signal.Size(0.5), kc.Signal.Size(-0.5)
+    ten_up = [(i // 10) % 2 == 0 for i in range(N_DRIVER)]
+    return [("Equity_pct flips", [long_ if up else short for up in ten_up], N_DRIVER // 10, 100),
+            ("Size buys and sells", [buy if up else sell for up in ten_up], N_DRIVER // 2, None)]
 
+
+def bench_drivers(ohlcv, label, signals, trades, target):
     def driver():
         bt = kc.Backtest(kc.Ctx(ohlcv, kc.Sym.BTC_USD()), initial_capital=CAPITAL)
         bt.signal_list(signals)
@@ -54,12 +64,13 @@ def bench_drivers(ohlcv):
             sig(signals[i])
             close_bar()
 
-    made, flips = trade_count(driver()), N_DRIVER // 10
-    if made != flips:
-        raise SystemExit(f"signal_list made {made} trades, not one per flip ({flips})")
+    made = trade_count(driver())
+    if made != trades:
+        raise SystemExit(f"signal_list with {label} made {made} trades, not {trades}")
     times = interleaved({"signal_list": driver, "Python loop": python_loop}, ROUNDS)
-    print(f"signal_list 1M bars, {ROUNDS} interleaved rounds: {median_ns(times, 'signal_list', N_DRIVER):.1f} ns/bar "
-          f"(target < 100); Python loop {median_ns(times, 'Python loop', N_DRIVER):.1f} ns/bar, "
+    print(f"signal_list 1M bars, {label}, {ROUNDS} interleaved rounds: "
+          f"{median_ns(times, 'signal_list', N_DRIVER):.1f} ns/bar{f' (target < {target})' if target else ''}; "
+          f"Python loop {median_ns(times, 'Python loop', N_DRIVER):.1f} ns/bar, "
           f"ratio {median_ratio(times, 'signal_list', 'Python loop'):.3f}")
 
 
@@ -118,7 +129,9 @@ def bench_crossover(close, bars):
 
 def main():
     close, bars = make_bars(N_DRIVER)
-    bench_drivers(kc.Ohlcv.from_bars(bars))
+    ohlcv = kc.Ohlcv.from_bars(bars)
+    for workload in driver_workloads():
+        bench_drivers(ohlcv, *workload)
     bench_crossover(close, bars)
 
 
