@@ -1,15 +1,11 @@
 """Every Python block of the README and of docs/*.md runs as written: on its own, from the project
 root, in a fresh interpreter. A block that is not meant to run is fenced as ```text."""
-import pathlib
-
 import pytest
 
 from child_python import run_python
-from doc_blocks import python_blocks
+from doc_blocks import ROOT, documented_blocks
 
-ROOT = pathlib.Path(__file__).resolve().parents[2]
-DOCUMENTS = [ROOT / "README.md", *sorted((ROOT / "docs").glob("*.md"))]
-BLOCKS = [(path, block) for path in DOCUMENTS for block in python_blocks(path)]
+BLOCKS = documented_blocks()
 
 
 @pytest.mark.parametrize("block", [block for _, block in BLOCKS],
