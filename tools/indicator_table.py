@@ -1,15 +1,19 @@
 """The indicator table of _lib as its C++ definitions state it, for the tools that
 write from it (the _lib stub, the indicator reference).
 
-src/lib/indicators.def lists the indicators in registration order; each one's
-`name_def` in src/lib/<family>.cpp is a `define<...>(class name, result kind,
-param::<kind>(name[, default])...)` call, written out or made by a helper of that
-file whose body is one such call. This reads those calls with a small reader of
+src/lib/indicators.def lists the indicators in registration order, as rows
+`INDICATOR(family, name)` that the C++ expands as a macro; this reads every row the
+preprocessor sees there (any spacing, a row split over lines, comments anywhere) and
+refuses any other text. Each one's `name_def` in src/lib/<family>.cpp is a
+`define<...>(class name, result kind, param::<kind>(name[, default])...)` call,
+written out or made by a helper of that file whose body is one such call. This reads those calls with a small reader of
 that C++ subset (string and number literals, the file's constexpr constants, calls
 with template arguments, a helper's parameters) and fails loudly on anything else,
 so a new way of writing a definition cannot be misread.
 """
+import bisect
 import dataclasses
+import itertools
 import pathlib
 import re
 
@@ -196,9 +200,42 @@ class FamilyFile:
         raise TableError(f"{self.path.name}: unknown function {callee}")
 
 
+IDENTIFIER = re.compile(r"[A-Za-z_]\w*")
+# The tokens of one row; each argument is a plain identifier, as the expansion `&family::name##_def` needs.
+ROW = ("INDICATOR", "(", IDENTIFIER, ",", IDENTIFIER, ")")
+
+
+def read_list(path):
+    """The (family, name) of every row of an indicator list, in order. Comments and blank space are
+    skipped wherever the preprocessor skips them; any other text is an error naming its line."""
+    source = path.read_text(encoding="utf-8")
+    # The preprocessor joins a line ending in a backslash to the next before it reads anything; each
+    # join is kept, so that an error names the line of the file.
+    pieces = source.split("\\\n")
+    joins = list(itertools.accumulate(len(piece) for piece in pieces[:-1]))
+    text = "".join(pieces)
+
+    def line_at(position):
+        return text.count("\n", 0, position) + bisect.bisect_right(joins, position) + 1
+
+    toks = [(m.group(), m.start()) for m in TOKEN.finditer(text) if m.lastgroup != "skip"]
+    rows = []
+    for start in range(0, len(toks), len(ROW)):
+        row = toks[start:start + len(ROW)]
+        # A row cut short by the end of the file is named by its last token.
+        for expected, (token, position) in itertools.zip_longest(ROW, row, fillvalue=(None, row[-1][1])):
+            if token is None or not (expected.fullmatch(token) if isinstance(expected, re.Pattern)
+                                     else expected == token):
+                line = line_at(position)
+                raise TableError(f"{path.name}:{line}: not a row INDICATOR(family, name): "
+                                 f"{source.splitlines()[line - 1].strip()!r}")
+        rows.append((row[2][0], row[4][0]))
+    return rows
+
+
 def read_table(lib=LIB):
     """Every indicator of the list, in registration order."""
-    entries = re.findall(r"^INDICATOR\((\w+), (\w+)\)$", (lib / "indicators.def").read_text(encoding="utf-8"), re.M)
+    entries = read_list(lib / "indicators.def")
     files = {}
     table = []
     for family, name in entries:

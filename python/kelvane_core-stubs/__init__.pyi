@@ -6,6 +6,11 @@ from collections.abc import Iterator, Sequence
 from datetime import datetime, timedelta
 from typing import Any, ClassVar, Protocol, SupportsFloat, SupportsIndex, TypeAlias, TypedDict, TypeVar, final, type_check_only
 
+# Both are optional: where one is absent, a type checker reads its types below as Any and reports
+# nothing here (errors inside an installed package's stubs are not shown).
+import numpy
+import pandas
+
 __all__ = [
     "Timeframe",
     "Sym",
@@ -47,8 +52,11 @@ __all__ = [
 # The argument types of both modules' stubs (the _lib stub imports them).
 # What a float argument takes: a float, an int, or anything with __float__ or __index__.
 _FloatLike: TypeAlias = SupportsFloat | SupportsIndex
+# What a bool argument takes: a bool or numpy's boolean scalar (what comparing array elements gives).
+_BoolLike: TypeAlias = bool | numpy.bool_
 
 _T_co = TypeVar("_T_co", covariant=True)
+_IndexT = TypeVar("_IndexT", bound=SupportsIndex)
 
 class _Column(Protocol[_T_co]):
     """One value per bar: a list, a tuple, a numpy array or a pandas Series (any sequence but a str)."""
@@ -251,10 +259,10 @@ class Ohlcv:
     @staticmethod
     def from_bars(bars: Sequence[OhlcvBar]) -> Ohlcv: ...
     @staticmethod
-    def from_pandas(df: Any) -> Ohlcv:
+    def from_pandas(df: pandas.DataFrame | object) -> Ohlcv:
         """Bars from a pandas DataFrame's columns open_time, close_time, open, high, low, close and volume,
-        each optional."""
-    def to_pandas(self) -> Any:
+        each optional; any other object's attributes of those names serve too."""
+    def to_pandas(self) -> pandas.DataFrame:
         """A pandas DataFrame of the seven columns."""
     def slice(self, slice: builtins.slice) -> Ohlcv: ...
     def head(self, count: SupportsIndex) -> Ohlcv: ...
@@ -262,14 +270,14 @@ class Ohlcv:
     def copy(self) -> Ohlcv: ...
     def ref(self) -> Ohlcv: ...
     def extend(self, other: Ohlcv) -> None: ...
-    def sort(self, ascending: bool) -> None: ...
+    def sort(self, ascending: _BoolLike) -> None: ...
     def reverse(self) -> None: ...
     def clear(self) -> None: ...
     def pop(self) -> OhlcvBar | None: ...
     def shift(self) -> OhlcvBar | None: ...
     def push(self, bar: OhlcvBar) -> None: ...
     def push_many(self, bars: Sequence[OhlcvBar]) -> None: ...
-    def resample(self, timeframe: Timeframe, align_utc: bool) -> Ohlcv: ...
+    def resample(self, timeframe: Timeframe, align_utc: _BoolLike) -> Ohlcv: ...
     def sanity_check(self) -> tuple[bool, list[str]]:
         """Whether every bar passes, and a message for each fault found."""
     timeframe: Timeframe
@@ -395,7 +403,7 @@ class TradeEvent:
 class _TradeDict(TypedDict):
     size: float
     pnl: float
-    entry: _TradeEventDict | None
+    entry: _TradeEventDict
     exit: _TradeEventDict | None
 
 @final
@@ -406,8 +414,9 @@ class Trade:
     def size(self) -> float:
         """the direction and the number of contracts traded in the closed trade. If the value is > 0, the market
         position was long. If the value is < 0, the market position was short."""
+    # Every trade has its entry; an open one has no exit yet.
     @property
-    def entry(self) -> TradeEvent | None: ...
+    def entry(self) -> TradeEvent: ...
     @property
     def exit(self) -> TradeEvent | None: ...
     @property
@@ -425,14 +434,18 @@ class Backtest:
     """A strategy run over a Ctx's bars: signals in, trades and figures out. Iterating it moves to the next bar."""
 
     def __new__(
-        cls, ctx: Ctx, initial_capital: _FloatLike = 1000.0, process_orders_on_close: bool = False, debug: bool = False
+        cls,
+        ctx: Ctx,
+        initial_capital: _FloatLike = 1000.0,
+        process_orders_on_close: _BoolLike = False,
+        debug: _BoolLike = False,
     ) -> Backtest: ...
     def on_bar_open(self) -> None: ...
     def on_bar_close(self) -> None: ...
     def signal(self, signal: Signal) -> None: ...
     def signal_list(self, signals: Sequence[Signal]) -> None: ...
-    def signal_dict(self, signals: dict[int, Signal]) -> None:
-        """Signals keyed by bar index."""
+    def signal_dict(self, signals: dict[_IndexT, Signal]) -> None:
+        """Signals keyed by bar index: any integer with __index__, such as the numpy integers np.nonzero gives."""
     def skip(self, skip: CtxSkip) -> None: ...
     def sharpe_ratio(self, rfr: _FloatLike) -> float: ...
     def sortino_ratio(self, rfr: _FloatLike) -> float: ...

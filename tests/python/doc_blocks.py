@@ -1,7 +1,10 @@
-"""The Python code blocks of a Markdown file: fenced blocks whose info string names Python."""
+"""The Python code blocks of the project's Markdown files: fenced blocks whose info string names Python."""
 import dataclasses
+import pathlib
 import re
 import textwrap
+
+ROOT = pathlib.Path(__file__).resolve().parents[2]
 
 PYTHON = {"python", "py", "python3"}
 FENCE = re.compile(r"^(?P<indent> *)(?P<fence>```+|~~~+)\s*(?P<info>[^`\s]*)")
@@ -32,3 +35,9 @@ def python_blocks(path):
             blocks.append(Block(i + 1, heading, textwrap.dedent("\n".join(lines[i + 1:end])) + "\n"))
         i = end + 1
     return blocks
+
+
+def documented_blocks():
+    """(file, block) for every Python block of the README and of docs/*.md, in order."""
+    documents = [ROOT / "README.md", *sorted((ROOT / "docs").glob("*.md"))]
+    return [(path, block) for path in documents for block in python_blocks(path)]

@@ -1,6 +1,7 @@
 """The stubs of both modules read as data, for the tests that hold the modules' values to their annotations."""
 import ast
 import datetime
+import importlib
 import pathlib
 
 ROOT = pathlib.Path(__file__).resolve().parents[2]
@@ -67,6 +68,9 @@ class Stub:
                         and all(self.conforms(value[k], a) for k, a in fields.items()))
             case ast.Name(id=name) if name in self.classes:
                 return type(value).__module__ == "kelvane_core" and type(value).__name__ == name
+            case ast.Attribute(value=ast.Name(id=module), attr=name):
+                # Another package's class, such as pandas.DataFrame.
+                return type(value) is getattr(importlib.import_module(module), name)
             case ast.Subscript(value=ast.Name(id="list"), slice=item):
                 return type(value) is list and all(self.conforms(v, item) for v in value)
             case ast.Subscript(value=ast.Name(id="tuple"), slice=ast.Tuple(elts=items)):

@@ -1,12 +1,14 @@
 """mypy, run on a user's script in a directory of its own, reads the stubs installed with the package: it
 knows the types of both modules, reports a wrong one, and finds nothing untyped or missing."""
-import os
 import re
-import subprocess
-import sys
+
+from installed_mypy import run_mypy
 
 # Each line marked `# reveals: T` shows type T; each marked `# error: code` is reported with that code.
 SCRIPT = """\
+import numpy as np
+import pandas as pd
+
 import _lib
 import kelvane_core as kc
 
@@ -15,8 +17,17 @@ sma = _lib.Incr_fn_sma_a116cc(ctx)
 reveal_type(sma.next(1.0))  # reveals: float
 reveal_type(sma.collect([1.0, 2.0], _4995_length=None))  # reveals: list[float]
 reveal_type(_lib.Incr_fn_bollinger_bands_30e557(ctx).next(1.0, 20, 2.0))  # reveals: tuple[float, float]
-reveal_type(_lib.Incr_fn_supertrend_544717(ctx).collect([1.0], 3.0, 10))  # reveals: list[tuple[float, int | None]]
+reveal_type(_lib.Incr_fn_supertrend_544717(ctx).collect([1.0], 3.0, 10))  # reveals: list[tuple[float, int]]
+reveal_type(_lib.Incr_fn_barssince_9ddc0d(ctx).next(np.float64(1.0) > 0.5))  # reveals: int
 reveal_type(kc.Backtest(ctx).trades)  # reveals: list[kelvane_core.Trade]
+reveal_type(kc.Backtest(ctx).trades[0].entry.price)  # reveals: float
+reveal_type(kc.Backtest(ctx).trades[0].exit)  # reveals: kelvane_core.TradeEvent | None
+kc.Backtest(ctx).signal_dict({int(i): kc.Signal.Long() for i in np.nonzero([0.0, 1.0])[0]})
+kc.Backtest(ctx).signal_dict({i: kc.Signal.Long() for i in np.nonzero([0.0, 1.0])[0]})
+kc.Backtest(ctx).signal_dict({np.int64(1): kc.Signal.Long()})
+kc.Backtest(ctx).signal_dict({"1": kc.Signal.Long()})  # error: type-var
+frame: pd.DataFrame = ctx.ohlcv.to_pandas()
+kc.Ohlcv.from_pandas(frame)
 reveal_type(ctx.ohlcv[0])  # reveals: kelvane_core.OhlcvBar | None
 reveal_type(kc.Sym.BTC_USD().to_dict()["kind"])  # reveals: str
 sma.next("1.0")  # error: arg-type
@@ -48,12 +59,7 @@ def shown(text):
 
 def test_mypy_knows_both_modules_from_the_installed_stubs(tmp_path):
     (tmp_path / "script.py").write_text(SCRIPT, encoding="utf-8")
-    (tmp_path / "mypy.ini").write_text("[mypy]\n", encoding="utf-8")
-    env = {k: v for k, v in os.environ.items() if k not in ("MYPYPATH", "PYTHONPATH")}
-    result = subprocess.run(
-        [sys.executable, "-m", "mypy", "--config-file", "mypy.ini", "--cache-dir", str(tmp_path / "cache"),
-         "--show-error-codes", "--no-error-summary", "--no-color-output", "script.py"],
-        cwd=tmp_path, env=env, capture_output=True, text=True, timeout=300)
+    result = run_mypy(tmp_path, ["script.py"])
     output = result.stdout + result.stderr
     assert not any(text in output for text in NOT_FOUND), output
     reports = set()
