@@ -20,7 +20,7 @@ apt_install = dpkg -s $(1) >/dev/null 2>&1 || (echo ">> Installing $(2) ($(1)) w
 
 venv: $(VENV)/.deps
 $(VENV)/.deps: pyproject.toml
-	$(STEP) "Creating $(VENV) and installing pip, scikit-build-core, CMake and Ninja into it (about 10 s)"
+	$(STEP) "Creating $(VENV) and installing pip, scikit-build-core, CMake and Ninja into it (about 8 s)"
 	$(PYTHON) -m venv $(VENV)
 	$(PY) -m pip install -q --upgrade pip
 	$(PY) -m pip install -q "scikit-build-core>=0.9" cmake ninja
@@ -29,14 +29,14 @@ $(VENV)/.deps: pyproject.toml
 # Builds through CMake (scikit-build-core), incrementally in build/wheel.
 install: venv
 	$(STEP) "Building kelvane in build/wheel and installing it with the test extra into $(VENV)" \
-	  "(about 30 s the first time, a few seconds when little has changed)"
+	  "(about 22 s the first time, a few seconds when little has changed)"
 	$(PY) -m pip install -q --no-build-isolation -Cbuild-dir=build/wheel $(WERROR_PIP) ".[test]"
 
 native-deps:
 	@$(call apt_install,libgtest-dev,GoogleTest)
 
 native: native-deps venv
-	$(STEP) "Building the GoogleTest suites in $(NATIVE_BUILD) (about 35 s the first time, under a second after)"
+	$(STEP) "Building the GoogleTest suites in $(NATIVE_BUILD) (about 16 s the first time, under a second after)"
 	$(VENV)/bin/cmake -S . -B $(NATIVE_BUILD) -G Ninja -DCMAKE_MAKE_PROGRAM=$(abspath $(VENV)/bin/ninja) \
 	  -DKELVANE_BUILD_MODULE=OFF -DKELVANE_NATIVE_TESTS=ON -DKELVANE_WERROR=ON -DKELVANE_PYTEST_PYTHON=$(abspath $(PY)) \
 	  -DKELVANE_PYTEST_WORKERS=$(PYTEST_WORKERS) >/dev/null
