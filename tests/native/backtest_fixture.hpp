@@ -2,6 +2,7 @@
 // Small bar series and checks shared by the backtest suites.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -45,7 +46,8 @@ inline double sum_sizes(const std::deque<Trade>& trades) {
 // What every completed fill pass leaves behind.
 inline void expect_ledger_invariants(const Ledger& l) {
   EXPECT_EQ(l.winning_trades + l.losing_trades, l.closed_trades.size());
-  EXPECT_NEAR(l.position_size, sum_sizes(l.open_trades), 1e-9);
+  // A float sum of many large trades parts from the position at its step by a few units in the last place.
+  EXPECT_NEAR(l.position_size, sum_sizes(l.open_trades), std::max(1e-9, 1e-12 * std::abs(l.position_size)));
   for (const auto& t : l.open_trades) EXPECT_TRUE(t.is_active());
   for (const auto& t : l.closed_trades) EXPECT_TRUE(t.is_closed());
 }

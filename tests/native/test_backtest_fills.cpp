@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <random>
 #include <vector>
 
 #include "backtest_fixture.hpp"
@@ -290,6 +291,29 @@ TEST(FillWalk, AFlatPositionIsPositiveZero) {
   }
   EXPECT_EQ(ledger.position_size, 0.0);
   EXPECT_FALSE(std::signbit(ledger.position_size));
+}
+
+// With a step, the position is kept as a running total only where that is
+// provably what a fresh sum of the open trades gives: check it against such a
+// sum after every order, at every magnitude from millionths to past the bound
+// where the running total would drift, with many trades open at once.
+TEST(FillWalk, TheSteppedPositionIsAFreshSumOfTheOpenTradesAtEveryMagnitude) {
+  std::mt19937_64 rng(7);
+  for (double scale : {1e-3, 1.0, 1e4, 1e7, 1e8, 5e8, 2e9, 1e11}) {
+    OrderBook book(0.000001, kNaN, false);
+    Ledger ledger;
+    std::uniform_real_distribution<double> size(-scale, scale);
+    for (int i = 0; i < 400; ++i) {
+      // Mostly buys with a few large sells, so that many trades stay open.
+      const double s = i % 7 == 6 ? -4.0 * std::abs(size(rng)) : std::abs(size(rng)) * 0.5;
+      book.add(s, std::nullopt);
+      ASSERT_FALSE(pass(book, ledger, 1, 100.0));
+      double sum = 0.0;
+      for (const auto& t : ledger.open_trades) sum += t.size;
+      const double fresh = book.to_step(sum) == 0.0 ? 0.0 : book.to_step(sum);
+      ASSERT_EQ(ledger.position_size, fresh) << "scale " << scale << ", order " << i;
+    }
+  }
 }
 
 TEST(TradeDirectionOf, OnlyASizeAtOrAboveZeroIsLong) {
