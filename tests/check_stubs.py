@@ -36,8 +36,12 @@ def installed_stub(module):
 
 
 def stub_parameters(stub_classes, class_name, method):
-    """(name, default as the stub writes it, or None) of each parameter after self."""
-    node = next(n for n in stub_classes[class_name].body if isinstance(n, ast.FunctionDef) and n.name == method)
+    """(name, default as the stub writes it, or None) of each parameter after self; None when the stub
+    has no such method."""
+    cls = stub_classes.get(class_name)
+    node = next((n for n in cls.body if isinstance(n, ast.FunctionDef) and n.name == method), None) if cls else None
+    if node is None:
+        return None
     if node.args.posonlyargs or node.args.vararg or node.args.kwonlyargs or node.args.kwarg:
         raise ValueError(f"{class_name}.{method}: the stub has parameters other than plain ones")
     args = node.args.args[1:]
@@ -61,11 +65,18 @@ def defaults_faults(table, lib, stub_classes):
         shown = {p.name: repr(p.default) for p in indicator.params if p.default is not None}
         for method in METHODS:
             where = f"_lib.{indicator.class_name}.{method}"
-            runtime = runtime_parameters(getattr(lib, indicator.class_name), method)
+            try:
+                runtime = runtime_parameters(getattr(lib, indicator.class_name), method)
+                found = stub_parameters(stub_classes, indicator.class_name, method)
+            except (AttributeError, ValueError) as e:
+                faults.append(f"{where}: {e}")
+                continue
+            if found is None:
+                faults.append(f"{where}: the stub has no such method")
+                continue
             faults += [f"{where}: the runtime default of {name} is not None" for name in shown
                        if dict(runtime).get(name) != "None"]
             expected = [(name, shown.get(name, default)) for name, default in runtime]
-            found = stub_parameters(stub_classes, indicator.class_name, method)
             if found != expected:
                 faults.append(f"{where}: the stub has {found}, the runtime and the table give {expected}")
     return faults

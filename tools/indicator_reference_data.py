@@ -43,7 +43,7 @@ remaining bar and returns the list of their results. The cursor is shared: every
   are read once per call and are never range-checked: zero and negative lengths run through
   the formulas, which mostly give NaN (only `hma` refuses a negative length). One factor is a
   plain float instead: `supertrend`'s `factor` refuses `None` (TypeError), and omitted it is
-  NaN, which gives no bands.
+  NaN, which gives no bands: bar 0 gives (0.0, 1) and every later bar NaN.
 - **Bars are counted from 0**, the first bar an object computes. "First value" is the first
   bar from which every result is a value (a number, or not `None`), over bars and inputs that
   hold no NaN.
@@ -53,8 +53,10 @@ remaining bar and returns the list of their results. The cursor is shared: every
   as the mean. A running sum adds the entering value and subtracts the leaving one, and keeps
   the rounding of every such step since the first bar, so the mean of equal values can differ
   from them by a residue of a few units in their last place, more after a long or wide-ranging
-  history. Whether it comes out exact depends on the values and the length: a constant 1.0 or
-  100.0 always gives the exact mean, a constant 7.1 over the default lengths does not. The
+  history. Whether it comes out exact depends on the values, the length and the history: a
+  source that is 1.0 or 100.0 from the first bar on gives the exact mean, a constant 7.1 over
+  the default lengths does not, and a flat stretch after real data (even at 1.0 or 100.0)
+  carries the residue of the history before it, whose sign and size that history decides. The
   "Flat source" lines say what the residue gives where it shows: `stdev` counts a deviation of
   at most 1e-10 as 0, while the mean deviation of `dev` and `cci` has no such rule.
 - NaN is the missing value of a float. Unless an entry says otherwise, a NaN operand makes a
@@ -384,7 +386,7 @@ INDICATORS = {
         what="The mean distance of the last `length` values from their mean.",
         params=[SRC, LENGTH],
         first="length - 1",
-        flat="0.0 only where the mean comes out exact (a constant 1.0); otherwise the mean's residue "
+        flat="0.0 only where the mean comes out exact (a source that is 1.0 from the first bar); otherwise the mean's residue "
              "itself, such as 8.9e-16 for a constant 7.1: no deviation is counted as 0.",
         nan=IN_WINDOW_NAN,
         nan_bars="range(length)",
@@ -434,8 +436,10 @@ INDICATORS = {
         params=[SRC, LENGTH, MULT],
         first="length - 1",
         flat="The bands meet (the `stdev` is 0), so the result is (source − mean) / 0: NaN where the mean "
-             "comes out exact (a constant 1.0 or 100.0), otherwise an infinity with the residue's sign: "
-             "inf for a constant 7.1 and for flat bars at 102.73 after real data, −inf for a constant 0.1. "
+             "comes out exact (a source that is 1.0 or 100.0 from the first bar), otherwise an infinity with "
+             "the residue's sign: "
+             "inf for a constant 7.1, −inf for a constant 0.1, either one for flat bars after real data "
+             "(inf for 30 bars at 102.73 after the walk of the reference's test). "
              "Where the residue passes `stdev`'s 1e-10 the bands stay apart and the result is a number: "
              "0.25 for a constant 1,234,567.1.",
         nan=IN_WINDOW_NAN,
@@ -447,10 +451,12 @@ INDICATORS = {
         what="(source − simple average) / (0.015 × mean absolute deviation), over the last `length` values.",
         params=[SRC, LENGTH],
         first="length - 1",
-        flat="No value (0 / 0) only where the mean comes out exact, as for a constant 1.0 or 100.0. "
+        flat="No value (0 / 0) only where the mean comes out exact, as for a source that is 1.0 or 100.0 "
+             "from the first bar. "
              "Otherwise every deviation in the window is the mean's residue, and the result is ±66.67 "
-             "(1 / 0.015, with the sign of source − mean): 66.67 for a constant 7.1, −66.67 for flat bars "
-             "at 102.73 after real data.",
+             "(1 / 0.015, with the sign of source − mean): 66.67 for a constant 7.1. After real data the "
+             "history decides: flat bars there give NaN, 66.67 or −66.67 (−66.67 for 30 bars at 102.73 "
+             "after the walk of the reference's test).",
         nan=IN_WINDOW_NAN,
         nan_bars="range(length)",
         deviation=("mean absolute", "divided by `length`"),

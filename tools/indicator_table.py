@@ -209,9 +209,9 @@ def read_list(path):
     """The (family, name) of every row of an indicator list, in order. Comments and blank space are
     skipped wherever the preprocessor skips them; any other text is an error naming its line."""
     source = path.read_text(encoding="utf-8")
-    # The preprocessor joins a line ending in a backslash to the next before it reads anything; each
-    # join is kept, so that an error names the line of the file.
-    pieces = source.split("\\\n")
+    # The preprocessor joins a line ending in a backslash (g++ also when spaces follow it) to the next
+    # before it reads anything; each join is kept, so that an error names the line of the file.
+    pieces = re.split(r"\\[ \t]*\n", source)
     joins = list(itertools.accumulate(len(piece) for piece in pieces[:-1]))
     text = "".join(pieces)
 

@@ -4,7 +4,7 @@
 import builtins
 from collections.abc import Iterator, Sequence
 from datetime import datetime, timedelta
-from typing import Any, ClassVar, Protocol, SupportsFloat, SupportsIndex, TypeAlias, TypedDict, TypeVar, final, type_check_only
+from typing import Any, ClassVar, Protocol, SupportsFloat, SupportsIndex, TypeAlias, TypedDict, TypeVar, final, overload, type_check_only
 
 # Both are optional: where one is absent, a type checker reads its types below as Any and reports
 # nothing here (errors inside an installed package's stubs are not shown).
@@ -444,8 +444,13 @@ class Backtest:
     def on_bar_close(self) -> None: ...
     def signal(self, signal: Signal) -> None: ...
     def signal_list(self, signals: Sequence[Signal]) -> None: ...
-    def signal_dict(self, signals: dict[_IndexT, Signal]) -> None:
+    # Dict keys are invariant: the first form takes a literal of mixed integer keys, the second a dict
+    # already typed with one integer type (dict[int, Signal], dict[numpy.int64, Signal]).
+    @overload
+    def signal_dict(self, signals: dict[SupportsIndex, Signal]) -> None:
         """Signals keyed by bar index: any integer with __index__, such as the numpy integers np.nonzero gives."""
+    @overload
+    def signal_dict(self, signals: dict[_IndexT, Signal]) -> None: ...
     def skip(self, skip: CtxSkip) -> None: ...
     def sharpe_ratio(self, rfr: _FloatLike) -> float: ...
     def sortino_ratio(self, rfr: _FloatLike) -> float: ...

@@ -23,6 +23,7 @@ ACCEPTED = {
     "comment inside": "INDICATOR /* mean */ (averages, // first\n sma)\n",
     "commented-out rows": "// INDICATOR(averages, ema)\n/* INDICATOR(averages, rma)\n   later */\nINDICATOR(averages, sma)\n",
     "joined by a backslash": "INDI\\\nCATOR(averages, sma)\n",
+    "a comment that ends in a backslash and a space": "// see below \\ \nINDICATOR(averages, ema)\nINDICATOR(averages, sma)\n",
     "no final newline": "INDICATOR(averages, sma)",
     "only comments": "// none yet\n\n",
     "the project's list": (ROOT / "src" / "lib" / "indicators.def").read_text(encoding="utf-8"),

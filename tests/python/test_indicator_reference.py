@@ -288,6 +288,21 @@ def test_every_flat_source_remark_is_checked():
     assert {n for n, _, _ in FLAT_CASES} == {n for n, e in data.INDICATORS.items() if "flat" in e}
 
 
+@pytest.mark.parametrize("name, allowed", [
+    ("cci", {"nan", 1 / 0.015, -1 / 0.015}), ("bollinger_bands_pct_b", {math.inf, -math.inf}),
+])
+def test_after_real_data_the_history_decides_what_a_flat_window_gives(name, allowed):
+    seen = set()
+    length = typical(BY_NAME[name])["length"]
+    for seed in range(30):
+        walk = [round(r["close"], 2) for r in walk_rows(seed)[:60]]
+        flat = flat_collect(name, walk + [FLAT_LEVEL] * 30)[len(walk) + length - 1:]
+        outcome = "nan" if math.isnan(flat[0]) else flat[0]
+        assert all(("nan" if math.isnan(v) else v) == outcome for v in flat), seed
+        seen.add(outcome)
+    assert seen <= allowed and len(seen) >= 2, seen
+
+
 @pytest.mark.parametrize("source", [1.0, 100.0, 7.1, 0.1, 3.3, 104.54, AFTER_WALK])
 @pytest.mark.parametrize("name", ["cci", "bollinger_bands_pct_b"])
 def test_cci_and_pct_b_on_a_flat_window_divide_the_running_mean_residue_by_a_deviation(name, source):

@@ -25,7 +25,10 @@ reveal_type(kc.Backtest(ctx).trades[0].exit)  # reveals: kelvane_core.TradeEvent
 kc.Backtest(ctx).signal_dict({int(i): kc.Signal.Long() for i in np.nonzero([0.0, 1.0])[0]})
 kc.Backtest(ctx).signal_dict({i: kc.Signal.Long() for i in np.nonzero([0.0, 1.0])[0]})
 kc.Backtest(ctx).signal_dict({np.int64(1): kc.Signal.Long()})
-kc.Backtest(ctx).signal_dict({"1": kc.Signal.Long()})  # error: type-var
+kc.Backtest(ctx).signal_dict({1: kc.Signal.Long(), np.int64(2): kc.Signal.Long()})
+keyed: dict[int, kc.Signal] = {1: kc.Signal.Long()}
+kc.Backtest(ctx).signal_dict(keyed)
+kc.Backtest(ctx).signal_dict({"1": kc.Signal.Long()})  # error: dict-item
 frame: pd.DataFrame = ctx.ohlcv.to_pandas()
 kc.Ohlcv.from_pandas(frame)
 reveal_type(ctx.ohlcv[0])  # reveals: kelvane_core.OhlcvBar | None
