@@ -80,8 +80,8 @@ Sized OrderBook::size_at_fill(const Order& order, const Sized& position) const {
   if (order.kind != Order::Kind::Target) return Sized::given(order.size);
   // The gap stands for the target less the open trades, which the position
   // misses by its drift.
-  const double gap = order.size - position.value;
-  return {to_step(round_contracts(gap, min_qty_, price_scale_)), position.error + std::abs(gap) * kHalfUlp};
+  const Sized gap = Sized::sum({order.size, 0.0}, {-position.value, position.error});
+  return {to_step(round_contracts(gap.value, min_qty_, price_scale_)), gap.error};
 }
 
 Order OrderBook::take_oldest() {
@@ -177,7 +177,6 @@ std::optional<TradeError> offset_open_trades(Ledger& ledger, const OrderBook& bo
       trade.size_error = left.error;
       Trade part = trade;
       part.size = signum(new_size) * std::abs(book.to_step(w.value));
-      part.size_error = w.error;
       w = Sized{};
       if (auto err = close_trade(ledger, book, s, std::move(part), order)) return err;
       // The trade took the rounded sum and the position lost the part: they part by that rounding.
